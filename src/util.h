@@ -1,0 +1,45 @@
+// Small services every module uses: streams, random numbers, line input,
+// allocation, fatal errors, text helpers and the search stopwatch.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// One per search thread; times in seconds.
+struct stopwatch_t {
+    double real_origin;
+    double cpu_origin;
+    double real_accum;
+    double cpu_accum;
+    uint8_t is_running;
+};
+
+void util_init();
+
+void my_random_init();
+// A value in 0..n-1 for n >= 1, and 0 for n <= 0.
+int my_random(int n);
+
+// Reads one line without its line end (a CR right before the LF goes too).
+// False at end of input. Standard input is read from descriptor 0 through a
+// buffer of this module, so a poll of the descriptor must also ask
+// util_input_buffered().
+bool my_file_read_line(FILE* stream, char* buffer, int size);
+// True when standard input bytes are held in this module's buffer, unread.
+bool util_input_buffered();
+
+void* my_malloc(size_t size);
+[[noreturn]] void my_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+bool my_string_equal(const char* string_1, const char* string_2);
+int64_t my_atoll(const char* string);
+
+void my_timer_start(stopwatch_t* timer);
+// Readings of a stopwatch, clamped at 0.
+double my_timer_elapsed_real(const stopwatch_t* timer);
+double my_timer_elapsed_cpu(const stopwatch_t* timer);
+
+// The clocks themselves, in seconds.
+double my_wall_seconds();
+double my_cpu_seconds();
