@@ -1,0 +1,80 @@
+#include "probe.h"
+
+#include <dlfcn.h>
+
+#include <cassert>
+#include <cstdio>
+#include <cstring>
+
+void* egbb_library_handle = nullptr;
+egbb_probe_t egbb_probe_function = nullptr;
+bool egbb_available = false;
+int32_t egbb_default_cache = 16;
+
+// The library's cache in megabytes may not pass this, so bytes fit in int32_t.
+static_assert((static_cast<int64_t>(egbb_cache_max_mb) << 20) <= INT32_MAX);
+
+// Builds the directory followed by the library's name into path. A directory
+// without any '/' gets "./" in front, so dlopen takes it from the working
+// directory and never searches the system's library paths. False when the
+// path does not fit.
+static bool egbb_build_path(char* path, const char* directory) {
+    const char* prefix = std::strchr(directory, '/') == nullptr ? "./" : "";
+    const size_t length = std::strlen(prefix) + std::strlen(directory) + std::strlen(egbb_library_name);
+    if (length + 1 > static_cast<size_t>(egbb_path_size)) return false;
+    std::snprintf(path, egbb_path_size, "%s%s%s", prefix, directory, egbb_library_name);
+    return true;
+}
+
+static void egbb_release() {
+    if (egbb_library_handle != nullptr) dlclose(egbb_library_handle);
+    egbb_library_handle = nullptr;
+}
+
+int32_t LoadEgbbLibrary(const char* directory, int32_t cache_bytes) {
+    egbb_probe_function = nullptr;
+    char path[egbb_path_size];
+    if (!egbb_build_path(path, directory)) return 0;
+    egbb_release();
+    egbb_library_handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (egbb_library_handle == nullptr) return 0;
+    auto load = reinterpret_cast<egbb_load_t>(dlsym(egbb_library_handle, "load_egbb_5men"));
+    auto probe = reinterpret_cast<egbb_probe_t>(dlsym(egbb_library_handle, "probe_egbb_5men"));
+    if (load == nullptr || probe == nullptr) {
+        // Without both entry points it is no bitbase library: start nothing in it.
+        egbb_release();
+        return 0;
+    }
+    load(directory, cache_bytes, 1);
+    egbb_probe_function = probe;
+    return 1;
+}
+
+int32_t egbb_cache_bytes(int32_t megabytes) {
+    if (megabytes < egbb_cache_min_mb) megabytes = egbb_cache_min_mb;
+    if (megabytes > egbb_cache_max_mb) megabytes = egbb_cache_max_mb;
+    return megabytes << 20;
+}
+
+int32_t egbb_probe(const board_t* board) {
+    assert(egbb_available && egbb_probe_function != nullptr);
+    assert(board->men_count <= egbb_max_men);
+    // The further men, white's pieces, white's pawns, black's pieces, black's
+    // pawns; unused slots stay (0, 0).
+    int32_t piece[3] = {0, 0, 0};
+    int32_t square[3] = {0, 0, 0};
+    int32_t slots = 0;
+    auto add = [&](int32_t sq) {
+        if (slots == 3) return;  // a larger board is not asked about; never write past the slots
+        piece[slots] = egbb_piece_code(board->content[sq]);
+        square[slots] = sq64_by_square[sq];
+        slots++;
+    };
+    for (int32_t colour = colour_white; colour <= colour_black; colour++) {
+        for (int32_t i = 1; i < board->piece_list_len[colour]; i++) add(board->piece_list[colour][i]);
+        for (int32_t i = 0; i < board->pawn_list_len[colour]; i++) add(board->pawn_list[colour][i]);
+    }
+    return egbb_probe_function(board->side_to_move, sq64_by_square[board_king(board, colour_white)],
+                               sq64_by_square[board_king(board, colour_black)], piece[0], square[0],
+                               piece[1], square[1], piece[2], square[2]);
+}
