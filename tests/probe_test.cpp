@@ -1,0 +1,189 @@
+// The bitbase loader against two fake libraries built with the tests: one
+// that records what it is given, one that lacks probe_egbb_5men.
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "attack.h"
+#include "board.h"
+#include "fen.h"
+#include "hash.h"
+#include "pawn.h"
+#include "piece.h"
+#include "probe.h"
+#include "square.h"
+#include "value.h"
+#include "vector.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string fake_dir = FAKE_EGBB_DIR;
+const std::string noprobe_dir = FAKE_EGBB_NOPROBE_DIR;
+
+// The tests hold their own reference to each fake, so its recorded state
+// survives the engine releasing and reloading it.
+struct fake_t {
+    void* handle = nullptr;
+    template <typename F>
+    F get(const char* name) const {
+        return reinterpret_cast<F>(dlsym(handle, name));
+    }
+    int32_t load_calls() const { return get<int32_t (*)()>("fake_egbb_load_calls")(); }
+};
+
+class ProbeTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        square_init();
+        piece_init();
+        pawn_init_bit();
+        value_init();
+        vector_init();
+        attack_init();
+        hash_init();
+        fake.handle = dlopen((fake_dir + "egbbdll.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+        noprobe.handle = dlopen((noprobe_dir + "egbbdll.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(fake.handle, nullptr) << dlerror();
+        ASSERT_NE(noprobe.handle, nullptr) << dlerror();
+    }
+
+    void SetUp() override {
+        scratch = fs::temp_directory_path() / ("velkor-probe-" + std::to_string(getpid()));
+        fs::create_directories(scratch);
+    }
+    void TearDown() override {
+        fs::remove_all(scratch);
+        egbb_available = false;
+    }
+
+    static fake_t fake;
+    static fake_t noprobe;
+    fs::path scratch;
+};
+
+fake_t ProbeTest::fake;
+fake_t ProbeTest::noprobe;
+
+TEST_F(ProbeTest, LoadsAndStartsTheLibraryWithDirectoryCacheAndMode) {
+    const int32_t calls = fake.load_calls();
+    ASSERT_EQ(LoadEgbbLibrary(fake_dir.c_str(), 32 << 20), 1);
+    EXPECT_NE(egbb_probe_function, nullptr);
+    EXPECT_EQ(fake.load_calls(), calls + 1);
+    EXPECT_EQ(std::string(fake.get<const char* (*)()>("fake_egbb_load_directory")()), fake_dir);
+    EXPECT_EQ(fake.get<int32_t (*)()>("fake_egbb_load_cache_size")(), 32 << 20);
+    EXPECT_EQ(fake.get<int32_t (*)()>("fake_egbb_load_mode")(), 1);
+
+    // A reload releases the held library and starts it again with the new size.
+    ASSERT_EQ(LoadEgbbLibrary(fake_dir.c_str(), 64 << 20), 1);
+    EXPECT_EQ(fake.load_calls(), calls + 2);
+    EXPECT_EQ(fake.get<int32_t (*)()>("fake_egbb_load_cache_size")(), 64 << 20);
+}
+
+TEST_F(ProbeTest, LibraryWithoutProbeExportIsNotLoadedAndNotStarted) {
+    ASSERT_EQ(LoadEgbbLibrary(fake_dir.c_str(), 16 << 20), 1);
+    EXPECT_EQ(LoadEgbbLibrary(noprobe_dir.c_str(), 16 << 20), 0);
+    EXPECT_EQ(egbb_probe_function, nullptr);
+    EXPECT_EQ(noprobe.load_calls(), 0);
+}
+
+TEST_F(ProbeTest, MissingLibraryIsNotLoaded) {
+    // A successful load first, so a failure must also drop the old probe.
+    const std::string empty_dir = scratch.string() + "/";
+    const char* directories[] = {empty_dir.c_str(), "/nonexistent/", "c:/egbb/", "", "egbb"};
+    for (const char* directory : directories) {
+        ASSERT_EQ(LoadEgbbLibrary(fake_dir.c_str(), 16 << 20), 1);
+        EXPECT_EQ(LoadEgbbLibrary(directory, 16 << 20), 0) << '"' << directory << '"';
+        EXPECT_EQ(egbb_probe_function, nullptr) << '"' << directory << '"';
+    }
+}
+
+TEST_F(ProbeTest, DirectoryWithoutSlashIsTakenFromTheWorkingDirectory) {
+    // "lib" names ./libegbbdll.dll; dlopen would never look in the working
+    // directory for a bare file name.
+    fs::create_symlink(fake_dir + "egbbdll.dll", scratch / "libegbbdll.dll");
+    const fs::path old_dir = fs::current_path();
+    fs::current_path(scratch);
+    const int32_t result = LoadEgbbLibrary("lib", 16 << 20);
+    fs::current_path(old_dir);
+    EXPECT_EQ(result, 1);
+}
+
+TEST_F(ProbeTest, PathMustFitItsBufferWithTheTerminator) {
+    // A directory whose path is exactly as long as the buffer allows, with the
+    // fake library in it; one more '/' names the same directory but no longer fits.
+    const size_t name_length = std::string(egbb_library_name).size();
+    const size_t directory_length = egbb_path_size - 1 - name_length;
+    std::string directory = scratch.string() + "/";
+    while (directory.size() + 51 < directory_length) directory += std::string(49, 'd') + "/";
+    directory += std::string(directory_length - directory.size() - 1, 'e') + "/";
+    ASSERT_EQ(directory.size(), directory_length);
+    fs::create_directories(directory);
+    fs::create_symlink(fake_dir + "egbbdll.dll", directory + egbb_library_name);
+
+    EXPECT_EQ(LoadEgbbLibrary(directory.c_str(), 16 << 20), 1);
+    EXPECT_EQ(LoadEgbbLibrary((directory + "/").c_str(), 16 << 20), 0);
+    EXPECT_EQ(egbb_probe_function, nullptr);
+    const std::string very_long = "/" + std::string(4000, 'x') + "/";
+    EXPECT_EQ(LoadEgbbLibrary(very_long.c_str(), 16 << 20), 0);
+}
+
+TEST_F(ProbeTest, PieceCodesOfTheLibrary) {
+    const struct {
+        int32_t piece, code;
+    } cases[] = {
+        {white_king, 1},  {white_queen, 2},  {white_rook, 3},  {white_bishop, 4},
+        {white_knight, 5}, {white_pawn, 6},  {black_king, 7},  {black_queen, 8},
+        {black_rook, 9},  {black_bishop, 10}, {black_knight, 11}, {black_pawn, 12},
+    };
+    for (const auto& c : cases) EXPECT_EQ(egbb_piece_code(c.piece), c.code) << c.piece;
+}
+
+TEST_F(ProbeTest, ProbePassesSideKingsAndFurtherMenInListOrder) {
+    const struct {
+        const char* fen;
+        int32_t args[9];
+        int32_t result;
+    } cases[] = {
+        // Rook and pawn: rook in slot 1, pawn in slot 2, slot 3 empty.
+        {"8/8/8/8/8/2k5/4P3/R3K3 w - - 0 1", {0, 4, 18, 3, 0, 6, 12, 0, 0}, egbb_no_result},
+        // Knight against pawn, black to move: white's men before black's.
+        {"7k/p7/8/8/8/8/8/1N4K1 b - - 0 1", {1, 6, 63, 5, 1, 12, 48, 0, 0}, egbb_no_result},
+        // Queen before bishop (the piece list's order), then black's rook.
+        {"3rk3/8/8/8/8/8/8/1B1QK3 w - - 0 1", {0, 4, 60, 2, 3, 4, 1, 9, 59}, egbb_no_result},
+        // Black pawns only, in square order.
+        {"8/8/8/8/8/1pp5/8/K6k w - - 0 1", {0, 0, 7, 12, 17, 12, 18, 0, 0}, egbb_no_result},
+        // The ending the fake answers, for either side to move.
+        {"7k/8/8/8/8/8/8/R3K3 w - - 0 1", {0, 4, 63, 3, 0, 0, 0, 0, 0}, 1234},
+        {"7k/8/8/8/8/8/8/R3K3 b - - 0 1", {1, 4, 63, 3, 0, 0, 0, 0, 0}, -1234},
+    };
+    ASSERT_EQ(LoadEgbbLibrary(fake_dir.c_str(), 16 << 20), 1);
+    egbb_available = true;
+    for (const auto& c : cases) {
+        board_t board;
+        board_from_fen(&board, c.fen);
+        EXPECT_EQ(egbb_probe(&board), c.result) << c.fen;
+        int32_t args[9];
+        fake.get<void (*)(int32_t*)>("fake_egbb_probe_args")(args);
+        for (int32_t i = 0; i < 9; i++) EXPECT_EQ(args[i], c.args[i]) << c.fen << " argument " << i + 1;
+    }
+}
+
+TEST(ProbeCacheSize, ClampedToTheAnnouncedRangeInBytes) {
+    const struct {
+        int32_t megabytes, bytes;
+    } cases[] = {
+        {INT_MIN, 16 << 20}, {0, 16 << 20},     {15, 16 << 20},     {16, 16 << 20},
+        {100, 100 << 20},    {1024, 1024 << 20}, {1025, 1024 << 20}, {INT_MAX, 1024 << 20},
+    };
+    for (const auto& c : cases) EXPECT_EQ(egbb_cache_bytes(c.megabytes), c.bytes) << c.megabytes;
+}
+
+}  // namespace
