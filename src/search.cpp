@@ -3,8 +3,11 @@
 
 #include "search.h"
 
+#include <cinttypes>
 #include <cstring>
 
+#include "posix.h"
+#include "protocol.h"
 #include "util.h"
 
 // ===========================================================================
@@ -112,17 +115,101 @@ void search_clear() {
 // ===========================================================================
 
 void (*search_loop_step_hook)() = nullptr;
-bool (*search_input_hook)() = nullptr;
+bool (*search_input_hook)() = input_available;
 
-void search_check(int thread) { (void)thread; }
+void search_check(int thread) {
+  thread_control_t* control = &thread_control[thread];
+  if (thread != 0) {
+    if (control->stop_request) throw search_abort{};
+    return;
+  }
 
-void search_send_stat(int thread) { search_update_current(thread); }
+  search_send_stat(0);
 
-void search_pass_end(int pass, int depth) {
-  (void)pass;
-  (void)depth;
+  // Commands that wait are served here, so "stop", "ponderhit", "isready" and
+  // "quit" reach a running search.
+  if (search_loop_step_hook != nullptr) {
+    while (!control->stop_request && search_input_hook != nullptr && search_input_hook())
+      search_loop_step_hook();
+  }
+
+  root_state_t* root = &root_state[0];
+  const search_request_t* request = &search_request;
+  if (request->depth_capped && root->pass_depth > request->depth_cap) root->stop_due = true;
+  if (request->timed) {
+    const double elapsed = thread_state[0].elapsed;
+    if (elapsed >= request->hard_limit) root->stop_due = true;
+    // The soft limit ends a pass only while it is on its first move and calm.
+    if (elapsed >= request->soft_limit && !root->score_dropped && !root->score_dropped_last &&
+        root->move_index == 0)
+      root->stop_due = true;
+  }
+
+  if (control->stop_allowed) {
+    if (control->stop_request) throw search_abort{};
+    if (root->stop_due && !request->wait_for_stop) throw search_abort{};
+  }
 }
 
-void search_score_drop_test(const best_line_t* line) { (void)line; }
+void search_send_stat(int thread) {
+  search_update_current(thread);
+  if (thread != 0) return;
+  thread_control_t* control = &thread_control[0];
+  const thread_state_t* state = &thread_state[0];
+  if (state->elapsed < control->stat_sent_at + report_delay) return;
+  control->stat_sent_at = state->elapsed;
+  uint64_t nodes = 0;
+  double nps = 0.0;
+  for (int t = 0; t < thread_count; t++) {
+    nodes += thread_state[t].nodes.get();
+    nps += thread_state[t].nps.get();
+  }
+  send("info time %.0f nodes %" PRId64 " nps %.0f cpuload %.0f", 1000.0 * state->elapsed,
+       int64_t(nodes), nps, 1000.0 * state->cpu_load);
+  send("info hashfull %.0f", trans_hashfull(&trans_table));
+}
 
-bool search_pass_should_stop() { return false; }
+void search_pass_end(int pass, int depth) {
+  root_state_t* root = &root_state[0];
+  const search_request_t* request = &search_request;
+  const move_list_t* moves = &root->root_moves;
+
+  if (depth == 1) {
+    if (moves->count >= 2 && moves->scores[0] >= moves->scores[1] + clear_best_margin)
+      root->clear_best = true;
+  } else {
+    root->score_dropped_last = root->score_dropped;
+    root->score_dropped = false;
+  }
+
+  root->prev_score = best_lines[0][0].score;
+
+  if (request->depth_capped && pass == request->multipv_last && depth >= request->depth_cap)
+    root->stop_due = true;
+
+  if (request->timed) {
+    const double elapsed = thread_state[0].elapsed;
+    const double soft = request->soft_limit;
+    if (elapsed >= soft && !root->score_dropped_last) root->stop_due = true;
+    if (elapsed >= clear_best_time_share * soft && root->clear_best) root->stop_due = true;
+    if (elapsed >= calm_time_share * soft && !root->score_dropped_last && !root->researched)
+      root->stop_due = true;
+  }
+}
+
+void search_score_drop_test(const best_line_t* line) {
+  if (line->depth <= 1) return;
+  root_state_t* root = &root_state[0];
+  if (line->score <= root->prev_score - score_drop_margin) {
+    root->score_dropped = true;
+    root->clear_best = false;
+    root->stop_due = false;
+  } else {
+    root->score_dropped = false;
+  }
+}
+
+bool search_pass_should_stop() {
+  return thread_control[0].stop_request ||
+         (root_state[0].stop_due && !search_request.wait_for_stop);
+}

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "option.h"
 #include "util.h"
 
 trans_table_t trans_table;
@@ -229,4 +230,4 @@ int score_from_table(int score, int ply) {
   return score;
 }
 
-void trans_alloc(trans_table_t* table) { trans_alloc_mb(table, 32); }
+void trans_alloc(trans_table_t* table) { trans_alloc_mb(table, option_get_int("Hash")); }
