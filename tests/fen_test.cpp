@@ -227,8 +227,12 @@ struct refused_case_t {
     std::string message;
 };
 
-std::string bad_at(int32_t position) { return "board_from_fen\\(\\): bad FEN \\(pos=" + std::to_string(position) + "\\)"; }
-const std::string illegal = "board_init_list\\(\\): illegal position";
+// Anchored: the message must be all the process writes to standard error,
+// so a sanitizer report before it fails the case.
+std::string bad_at(int32_t position) {
+    return "^board_from_fen\\(\\): bad FEN \\(pos=" + std::to_string(position) + "\\)\n$";
+}
+const std::string illegal = "^board_init_list\\(\\): illegal position\n$";
 
 void PrintTo(const refused_case_t& c, std::ostream* os) { *os << c.name; }
 
