@@ -5,6 +5,8 @@
 
 #include "attack.h"
 #include "hash.h"
+#include "list.h"
+#include "move_evasion.h"
 #include "pawn.h"
 #include "pst.h"
 #include "util.h"
@@ -250,4 +252,14 @@ void board_trim_history(board_t* board) {
     // Only the repetition test reads the history, and only while the clock is
     // below 100; any clock above 100 means the same.
     if (board->halfmove_clock > key_history_keep) board->halfmove_clock = key_history_keep;
+}
+
+bool board_is_mate(const board_t* board) {
+    checkers_t checkers;
+    attack_set(&checkers, board);
+    if (checkers.count == 0) return false;
+    move_list_t list;
+    // The evasion test plays an en-passant capture and takes it back; the
+    // board is the same when it returns.
+    return !gen_evasions(&list, const_cast<board_t*>(board), &checkers, true, true);
 }
