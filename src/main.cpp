@@ -1,5 +1,6 @@
 #include "attack.h"
 #include "hash.h"
+#include "move_do.h"
 #include "pawn.h"
 #include "piece.h"
 #include "square.h"
@@ -16,6 +17,7 @@ int main() {
     value_init();
     vector_init();
     attack_init();
+    move_do_init();
     hash_init();
     return 0;
 }
