@@ -37,7 +37,8 @@ static void zone_build() {
             const int32_t delta = king - piece;
             for (const int32_t* step = knight_steps; *step != 0; step++) {
                 const int32_t target = piece + *step;
-                if (square_is_ok(target) && vector_king_distance[king - target + delta_offset] == 1) {
+                if (square_is_ok(target) &&
+                    vector_king_distance[king - target + delta_offset] == 1) {
                     zone_offer(0, delta, *step);
                 }
             }
@@ -54,7 +55,8 @@ static void zone_build() {
         }
     }
     for (int32_t type = 0; type < 4; type++) {
-        for (int32_t index = 0; index < 256; index++) attack_zone_steps[type][index][attack_zone_count[type][index]] = 0;
+        for (int32_t index = 0; index < 256; index++)
+            attack_zone_steps[type][index][attack_zone_count[type][index]] = 0;
     }
 }
 
@@ -88,7 +90,8 @@ void attack_init() {
             }
         }
     }
-    for (const int32_t* step = king_steps; *step != 0; step++) attack_piece_mask[delta_offset + *step] |= king_bit;
+    for (const int32_t* step = king_steps; *step != 0; step++)
+        attack_piece_mask[delta_offset + *step] |= king_bit;
 
     for (int32_t piece = 0; piece < 256; piece++) attack_piece_type[piece] = -1;
     attack_piece_type[white_knight] = attack_piece_type[black_knight] = 0;

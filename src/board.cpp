@@ -24,7 +24,9 @@ void board_copy(board_t* dst, const board_t* src) {
     std::memcpy(dst, src, sizeof(board_t));
 }
 
-[[noreturn]] static void illegal_position() { my_fatal("board_init_list(): illegal position\n"); }
+[[noreturn]] static void illegal_position() {
+    my_fatal("board_init_list(): illegal position\n");
+}
 
 // Every checker of the side to move, unbounded (attack_set keeps at most two).
 static int32_t count_checkers(const board_t* board) {
@@ -144,7 +146,9 @@ static bool list_is_ok(const board_t* board, const int32_t* list, int32_t length
         const int32_t square = list[index];
         if (!square_is_ok(square)) return false;
         const int32_t piece = board->content[square];
-        if (!piece_is_ok(piece) || !piece_has_colour(piece, colour) || piece_is_pawn(piece) != pawns) return false;
+        if (!piece_is_ok(piece) || !piece_has_colour(piece, colour) ||
+            piece_is_pawn(piece) != pawns)
+            return false;
         if (board->slot[square] != index) return false;
         if (!pawns && index > 0) {
             if (piece_is_king(piece)) return false;
@@ -158,10 +162,14 @@ static bool castle_rights_are_ok(const board_t* board) {
     const int32_t* content = board->content;
     const int32_t rights = board->castle_rights;
     if (rights < 0 || rights > 15) return false;
-    if ((rights & (castle_white_king_side | castle_white_queen_side)) && content[square_e1] != white_king) return false;
+    if ((rights & (castle_white_king_side | castle_white_queen_side)) &&
+        content[square_e1] != white_king)
+        return false;
     if ((rights & castle_white_king_side) && content[square_h1] != white_rook) return false;
     if ((rights & castle_white_queen_side) && content[square_a1] != white_rook) return false;
-    if ((rights & (castle_black_king_side | castle_black_queen_side)) && content[square_e8] != black_king) return false;
+    if ((rights & (castle_black_king_side | castle_black_queen_side)) &&
+        content[square_e8] != black_king)
+        return false;
     if ((rights & castle_black_king_side) && content[square_h8] != black_rook) return false;
     if ((rights & castle_black_queen_side) && content[square_a8] != black_rook) return false;
     return true;
@@ -204,7 +212,8 @@ bool board_is_ok(const board_t* board) {
         if (piece_is_pawn(piece)) {
             if (square_end_rank[square]) return false;
             pawns_of[colour]++;
-            rank_bits[colour][square_column(square)] |= rank_bit[square_relative_row(square, colour)];
+            rank_bits[colour][square_column(square)] |=
+                rank_bit[square_relative_row(square, colour)];
         } else {
             pieces_of[colour]++;
         }
@@ -215,10 +224,13 @@ bool board_is_ok(const board_t* board) {
         if (board->pawn_list_len[colour] != pawns_of[colour]) return false;
         if (pawns_of[colour] > pawns_per_colour_max) return false;
         if (pieces_of[colour] + pawns_of[colour] > men_per_colour_max) return false;
-        if (!list_is_ok(board, board->piece_list[colour], board->piece_list_len[colour], 32, colour, false)) {
+        if (!list_is_ok(board, board->piece_list[colour], board->piece_list_len[colour], 32, colour,
+                        false)) {
             return false;
         }
-        if (!list_is_ok(board, board->pawn_list[colour], board->pawn_list_len[colour], 16, colour, true)) return false;
+        if (!list_is_ok(board, board->pawn_list[colour], board->pawn_list_len[colour], 16, colour,
+                        true))
+            return false;
         for (int32_t column = 0; column < 16; column++) {
             if (board->pawn_rank_bits[colour][column] != rank_bits[colour][column]) return false;
         }
@@ -247,7 +259,8 @@ void board_trim_history(board_t* board) {
     assert(board != nullptr);
     if (board->key_history_len <= key_history_trim_at) return;
     const int32_t drop = board->key_history_len - key_history_keep;
-    std::memmove(board->key_history, board->key_history + drop, sizeof(board->key_history[0]) * key_history_keep);
+    std::memmove(board->key_history, board->key_history + drop,
+                 sizeof(board->key_history[0]) * key_history_keep);
     board->key_history_len = key_history_keep;
     // Only the repetition test reads the history, and only while the clock is
     // below 100; any clock above 100 means the same.

@@ -55,4 +55,6 @@ void board_trim_history(board_t* board);
 // True if the side to move is checkmated.
 bool board_is_mate(const board_t* board);
 
-inline int32_t board_king(const board_t* board, int32_t colour) { return board->piece_list[colour][0]; }
+inline int32_t board_king(const board_t* board, int32_t colour) {
+    return board->piece_list[colour][0];
+}

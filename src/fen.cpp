@@ -2,7 +2,9 @@
 
 #include "util.h"
 
-[[noreturn]] static void fen_error(int32_t position) { my_fatal("board_from_fen(): bad FEN (pos=%d)\n", position); }
+[[noreturn]] static void fen_error(int32_t position) {
+    my_fatal("board_from_fen(): bad FEN (pos=%d)\n", position);
+}
 
 // The piece of a FEN letter, or 0. Bytes of any value are safe here.
 static int32_t fen_piece(unsigned char letter) {
@@ -12,14 +14,18 @@ static int32_t fen_piece(unsigned char letter) {
     return 0;
 }
 
-static bool fen_is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+static bool fen_is_digit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
 
 void board_from_fen(board_t* board, const char* fen) {
     assert(board != nullptr && fen != nullptr);
     const unsigned char* text = reinterpret_cast<const unsigned char*>(fen);
 
-    for (int32_t square = 0; square < square_count; square++) board->content[square] = content_off_board;
-    for (int32_t sq64 = 0; sq64 < sq64_count; sq64++) board->content[square_by_sq64[sq64]] = content_empty;
+    for (int32_t square = 0; square < square_count; square++)
+        board->content[square] = content_off_board;
+    for (int32_t sq64 = 0; sq64 < sq64_count; sq64++)
+        board->content[square_by_sq64[sq64]] = content_empty;
     board->side_to_move = -1;
     board->castle_rights = 0;
     board->ep_target = 0;
@@ -78,7 +84,8 @@ void board_from_fen(board_t* board, const char* fen) {
         };
         for (const castle_letter_t& castle : castle_letters) {
             if (text[i] != castle.letter) continue;
-            if (content[castle.king_square] == castle.king && content[castle.rook_square] == castle.rook) {
+            if (content[castle.king_square] == castle.king &&
+                content[castle.rook_square] == castle.rook) {
                 board->castle_rights |= castle.right;
             }
             i++;

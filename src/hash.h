@@ -21,8 +21,12 @@ uint64_t hash_key(const board_t* board);
 uint64_t hash_pawn_layout_key(const board_t* board);
 uint64_t hash_composition_key(const board_t* board);
 
-inline uint64_t hash_ep_key(int32_t square) { return hash_random64[hash_castle_index + (square & 15)]; }
-inline uint64_t hash_turn_key() { return hash_random64[hash_turn_index]; }
+inline uint64_t hash_ep_key(int32_t square) {
+    return hash_random64[hash_castle_index + (square & 15)];
+}
+inline uint64_t hash_turn_key() {
+    return hash_random64[hash_turn_index];
+}
 inline uint64_t hash_piece_key(int32_t kind12, int32_t sq64) {
     assert(kind12 >= 0 && kind12 < 12 && sq64 >= 0 && sq64 < 64);
     return hash_random64[64 * (kind12 ^ 1) + sq64];

@@ -24,7 +24,8 @@ bool move_to_string(move_code_t move, char* text, int size) {
     text[3] = static_cast<char>('1' + square_rank(to));
     text[4] = '\0';
     if (move_is_promotion(move)) {
-        text[4] = static_cast<char>(std::tolower(static_cast<unsigned char>(piece_to_char(move_promote(move)))));
+        text[4] = static_cast<char>(
+            std::tolower(static_cast<unsigned char>(piece_to_char(move_promote(move)))));
         text[5] = '\0';
     }
     return true;

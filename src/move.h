@@ -28,16 +28,34 @@ constexpr int32_t move_promote_bishop = 0x9000;
 // Room that move_to_string always needs.
 constexpr int32_t move_string_size = 6;
 
-constexpr int32_t move_to64(int32_t move) { return move & 63; }
-constexpr int32_t move_from64(int32_t move) { return (move >> 6) & 63; }
-constexpr int32_t move_promo_index(int32_t move) { return (move >> 12) & 3; }
-constexpr int32_t move_kind(int32_t move) { return move & move_kind_mask; }
-constexpr bool move_is_promotion(int32_t move) { return move_kind(move) == move_kind_promotion; }
-constexpr bool move_is_castle(int32_t move) { return move_kind(move) == move_kind_castle; }
-constexpr bool move_is_en_passant(int32_t move) { return move_kind(move) == move_kind_en_passant; }
+constexpr int32_t move_to64(int32_t move) {
+    return move & 63;
+}
+constexpr int32_t move_from64(int32_t move) {
+    return (move >> 6) & 63;
+}
+constexpr int32_t move_promo_index(int32_t move) {
+    return (move >> 12) & 3;
+}
+constexpr int32_t move_kind(int32_t move) {
+    return move & move_kind_mask;
+}
+constexpr bool move_is_promotion(int32_t move) {
+    return move_kind(move) == move_kind_promotion;
+}
+constexpr bool move_is_castle(int32_t move) {
+    return move_kind(move) == move_kind_castle;
+}
+constexpr bool move_is_en_passant(int32_t move) {
+    return move_kind(move) == move_kind_en_passant;
+}
 
-inline int32_t move_from(int32_t move) { return square_by_sq64[move_from64(move)]; }
-inline int32_t move_to(int32_t move) { return square_by_sq64[move_to64(move)]; }
+inline int32_t move_from(int32_t move) {
+    return square_by_sq64[move_from64(move)];
+}
+inline int32_t move_to(int32_t move) {
+    return square_by_sq64[move_to64(move)];
+}
 
 // From board squares; kind_bits is a move kind, or promotion kind | index << 12.
 inline move_code_t move_make(int32_t from, int32_t to, int32_t kind_bits = 0) {

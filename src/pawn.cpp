@@ -16,7 +16,9 @@ int32_t byte_mirror[256];
 
 constexpr int32_t row_low = 4, row_high = 11;
 
-static int32_t row_bit(int32_t row) { return (row >= row_low && row <= row_high) ? 1 << (row - row_low) : 0; }
+static int32_t row_bit(int32_t row) {
+    return (row >= row_low && row <= row_high) ? 1 << (row - row_low) : 0;
+}
 
 void pawn_init_bit() {
     for (int32_t row = 0; row < 16; row++) {
@@ -52,4 +54,44 @@ void pawn_init_bit() {
         bits_set_count[bits] = count;
         byte_mirror[bits] = mirror;
     }
+}
+
+// ===========================================================================
+// Pawn structure and its per-thread cache
+// ===========================================================================
+
+#include <cstring>
+
+#include "util.h"
+
+int32_t passer_rank_weight[16];
+
+const int32_t pawn_control_bonus[2][64] = {};
+
+pawn_cache_t pawn_cache[max_threads];
+
+void pawn_init() {}
+
+void pawn_alloc() {
+    for (int thread = 0; thread < max_threads; thread++) {
+        pawn_cache_t* cache = &pawn_cache[thread];
+        if (cache->entries == nullptr) {
+            cache->entries = static_cast<pawn_summary_t*>(my_malloc(pawn_cache_entries * sizeof(pawn_summary_t)));
+        }
+        cache->entry_count = pawn_cache_entries;
+        cache->index_mask = pawn_cache_entries - 1;
+        pawn_clear(thread);
+    }
+}
+
+void pawn_clear(int thread) {
+    pawn_cache_t* cache = &pawn_cache[thread];
+    if (cache->entries != nullptr) std::memset(cache->entries, 0, cache->entry_count * sizeof(pawn_summary_t));
+    cache->filled = 0;
+    cache->probe_count = cache->hit_count = cache->store_count = cache->overwrite_count = 0;
+}
+
+void pawn_comp_info(pawn_summary_t* out, const board_t* board) {
+    (void)board;
+    std::memset(out, 0, sizeof(*out));
 }

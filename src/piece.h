@@ -40,8 +40,8 @@ constexpr int32_t kind_white_queen = 8, kind_black_queen = 9;
 constexpr int32_t kind_white_king = 10, kind_black_king = 11;
 
 // piece_grade values.
-constexpr int32_t grade_pawn = 0, grade_knight = 1, grade_bishop = 2, grade_rook = 3, grade_queen = 4,
-                  grade_king = 5;
+constexpr int32_t grade_pawn = 0, grade_knight = 1, grade_bishop = 2, grade_rook = 3,
+                  grade_queen = 4, grade_king = 5;
 
 // Step lists, zero-terminated; generators walk them in this order.
 inline constexpr int32_t knight_steps[9] = {-33, -31, -18, -14, 14, 18, 31, 33, 0};
@@ -67,11 +67,23 @@ char piece_to_char(int piece);
 inline bool piece_is_ok(int32_t piece) {
     return piece >= 0 && piece < 256 && kind12_by_piece[piece] >= 0;
 }
-constexpr bool piece_is_pawn(int32_t piece) { return (piece & pawn_bits) != 0; }
-constexpr bool piece_is_slider(int32_t piece) { return (piece & queen_bits) != 0; }
-constexpr bool piece_is_king(int32_t piece) { return (piece & king_bit) != 0; }
+constexpr bool piece_is_pawn(int32_t piece) {
+    return (piece & pawn_bits) != 0;
+}
+constexpr bool piece_is_slider(int32_t piece) {
+    return (piece & queen_bits) != 0;
+}
+constexpr bool piece_is_king(int32_t piece) {
+    return (piece & king_bit) != 0;
+}
 // For a piece code only (not empty, not off board).
-constexpr int32_t piece_colour(int32_t piece) { return (piece & colour_bits) - 1; }
+constexpr int32_t piece_colour(int32_t piece) {
+    return (piece & colour_bits) - 1;
+}
 // The colour bit of a colour's codes.
-constexpr int32_t colour_bit(int32_t colour) { return colour + 1; }
-constexpr bool piece_has_colour(int32_t piece, int32_t colour) { return (piece & (colour + 1)) != 0; }
+constexpr int32_t colour_bit(int32_t colour) {
+    return colour + 1;
+}
+constexpr bool piece_has_colour(int32_t piece, int32_t colour) {
+    return (piece & (colour + 1)) != 0;
+}

@@ -42,28 +42,28 @@ void pst_init() {
 
         pawn[phase_opening] += pst_pawn_file_weight * pst_profile_pawn[file];
 
-        const int32_t knight_centre =
-            pst_knight_centre_weight * pst_profile_knight[file] + pst_knight_centre_weight * pst_profile_knight[rank];
+        const int32_t knight_centre = pst_knight_centre_weight * pst_profile_knight[file] +
+                                      pst_knight_centre_weight * pst_profile_knight[rank];
         knight[phase_opening] += knight_centre;
         knight[phase_endgame] += knight_centre;
         knight[phase_opening] += pst_knight_rank_weight * pst_profile_knight_rank[rank];
         if (sq64 == 56 || sq64 == 63) knight[phase_opening] += pst_knight_back_corner;
 
-        bishop[phase_opening] +=
-            pst_bishop_opening_weight * pst_profile_bishop[file] + pst_bishop_opening_weight * pst_profile_bishop[rank];
-        bishop[phase_endgame] +=
-            pst_bishop_endgame_weight * pst_profile_bishop[file] + pst_bishop_endgame_weight * pst_profile_bishop[rank];
+        bishop[phase_opening] += pst_bishop_opening_weight * pst_profile_bishop[file] +
+                                 pst_bishop_opening_weight * pst_profile_bishop[rank];
+        bishop[phase_endgame] += pst_bishop_endgame_weight * pst_profile_bishop[file] +
+                                 pst_bishop_endgame_weight * pst_profile_bishop[rank];
         if (rank == 0) bishop[phase_opening] += pst_bishop_back_rank;
         if (file == rank || file + rank == 7) bishop[phase_opening] += pst_bishop_long_diagonal;
 
         rook[phase_opening] += pst_rook_file_weight * pst_profile_rook[file];
 
-        queen[phase_endgame] +=
-            pst_queen_endgame_weight * pst_profile_queen[file] + pst_queen_endgame_weight * pst_profile_queen[rank];
+        queen[phase_endgame] += pst_queen_endgame_weight * pst_profile_queen[file] +
+                                pst_queen_endgame_weight * pst_profile_queen[rank];
         if (rank == 0) queen[phase_opening] += pst_queen_back_rank;
 
-        king[phase_endgame] +=
-            pst_king_endgame_weight * pst_profile_king_end[rank] + pst_king_endgame_weight * pst_profile_king_end[file];
+        king[phase_endgame] += pst_king_endgame_weight * pst_profile_king_end[rank] +
+                               pst_king_endgame_weight * pst_profile_king_end[file];
         king[phase_opening] += pst_king_file_weight * pst_profile_king_file[file];
         king[phase_opening] += pst_king_rank_weight * pst_profile_king_rank[rank];
     }
@@ -77,7 +77,8 @@ void pst_init() {
     for (int32_t kind = 0; kind < 12; kind++) {
         for (int32_t sq64 = 0; sq64 < 64; sq64++) {
             for (int32_t phase = 0; phase < 2; phase++) {
-                piece_square_table[kind][sq64][phase] = static_cast<int16_t>(table[kind][sq64][phase]);
+                piece_square_table[kind][sq64][phase] =
+                    static_cast<int16_t>(table[kind][sq64][phase]);
             }
         }
     }

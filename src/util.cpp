@@ -1,5 +1,7 @@
 #include "util.h"
 
+#include <unistd.h>
+
 #include <cassert>
 #include <cctype>
 #include <cerrno>
@@ -7,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-
-#include <unistd.h>
 
 // Standard input is read from descriptor 0 through this buffer and never
 // through the stdio stream, so what the input test polls on the descriptor
@@ -22,7 +22,9 @@ void util_init() {
     setvbuf(stdout, nullptr, _IONBF, 0);
 }
 
-void my_random_init() { std::srand(static_cast<unsigned>(std::time(nullptr))); }
+void my_random_init() {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+}
 
 int my_random(int n) {
     // glibc's rand() has 31 bits; keeping 15 keeps every result below n.
@@ -31,9 +33,13 @@ int my_random(int n) {
     return static_cast<int>(static_cast<double>(r) / 32768.0 * static_cast<double>(n));
 }
 
-bool util_input_buffered() { return stdin_start < stdin_end; }
+bool util_input_buffered() {
+    return stdin_start < stdin_end;
+}
 
-static void read_line_failed() { my_fatal("my_file_read_line(): fgets(): %s\n", std::strerror(errno)); }
+static void read_line_failed() {
+    my_fatal("my_file_read_line(): fgets(): %s\n", std::strerror(errno));
+}
 
 // Next byte of the stream without taking it, or EOF.
 static int peek_byte(FILE* stream) {
@@ -124,10 +130,14 @@ static double clock_seconds(clockid_t clock) {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-double my_wall_seconds() { return clock_seconds(CLOCK_MONOTONIC); }
+double my_wall_seconds() {
+    return clock_seconds(CLOCK_MONOTONIC);
+}
 
 // The process clock: on Linux it sums the processor time of all threads.
-double my_cpu_seconds() { return clock_seconds(CLOCK_PROCESS_CPUTIME_ID); }
+double my_cpu_seconds() {
+    return clock_seconds(CLOCK_PROCESS_CPUTIME_ID);
+}
 
 void my_timer_start(stopwatch_t* timer) {
     assert(timer != nullptr);

@@ -1,7 +1,8 @@
 // Checkers, attack tests and the difference tables behind them.
+#include "attack.h"
+
 #include <gtest/gtest.h>
 
-#include "attack.h"
 #include "board.h"
 #include "fen.h"
 #include "hash.h"
@@ -36,7 +37,7 @@ struct checkers_case_t {
 };
 
 class Attack : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { tables_init(); }
     board_t board;
 };
@@ -150,8 +151,9 @@ TEST_F(Attack, DifferenceTables) {
     for (int32_t index = 0; index < delta_count; index++) {
         EXPECT_EQ(attack_piece_mask[index] & colour_bits, 0) << index;
     }
-    const int32_t types[][2] = {{white_knight, 0}, {black_knight, 0}, {white_bishop, 1}, {black_queen, 3},
-                                {white_rook, 2},   {white_pawn, -1},  {white_king, -1},  {content_empty, -1}};
+    const int32_t types[][2] = {{white_knight, 0}, {black_knight, 0},  {white_bishop, 1},
+                                {black_queen, 3},  {white_rook, 2},    {white_pawn, -1},
+                                {white_king, -1},  {content_empty, -1}};
     for (const auto& type : types) EXPECT_EQ(attack_piece_type[type[0]], type[1]) << type[0];
 }
 
@@ -167,7 +169,8 @@ TEST_F(Attack, KingZoneSteps) {
     EXPECT_EQ(rook_cell[0], 2);
     // Every cell is zero-terminated within two entries.
     for (int32_t type = 0; type < 4; type++) {
-        for (int32_t index = 0; index < 256; index++) EXPECT_EQ(attack_zone_steps[type][index][2], 0);
+        for (int32_t index = 0; index < 256; index++)
+            EXPECT_EQ(attack_zone_steps[type][index][2], 0);
     }
 }
 

@@ -1,11 +1,12 @@
 // The position record: whole copies, the consistency check, and trimming a
 // long game's key history.
+#include "board.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "attack.h"
-#include "board.h"
 #include "fen.h"
 #include "hash.h"
 #include "pawn.h"
@@ -18,7 +19,7 @@
 namespace {
 
 class Board : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         square_init();
         piece_init();
@@ -28,13 +29,15 @@ protected:
         attack_init();
         hash_init();
         pst_init();
-        board_from_fen(&board, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 5 1");
+        board_from_fen(&board,
+                       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 5 1");
     }
     board_t board;
 };
 
 TEST_F(Board, CopyIsByteForByteWithTheWholeHistory) {
-    for (int32_t i = 0; i < key_history_capacity; i++) board.key_history[i] = 0x9E3779B97F4A7C15ULL * (i + 1);
+    for (int32_t i = 0; i < key_history_capacity; i++)
+        board.key_history[i] = 0x9E3779B97F4A7C15ULL * (i + 1);
     board_t copy;
     std::memset(&copy, 0xA5, sizeof(copy));
     board_copy(&copy, &board);
@@ -50,7 +53,8 @@ struct spoil_case_t {
 const spoil_case_t spoil_cases[] = {
     {"slot", [](board_t* b) { b->slot[square_e1] = 3; }},
     {"empty square slot", [](board_t* b) { b->slot[square_e3] = 0; }},
-    {"piece list order", [](board_t* b) {
+    {"piece list order",
+     [](board_t* b) {
          std::swap(b->piece_list[0][1], b->piece_list[0][b->piece_list_len[0] - 1]);
          b->slot[b->piece_list[0][1]] = 1;
          b->slot[b->piece_list[0][b->piece_list_len[0] - 1]] = b->piece_list_len[0] - 1;
@@ -65,7 +69,8 @@ const spoil_case_t spoil_cases[] = {
     {"position key", [](board_t* b) { b->position_key ^= 1; }},
     {"pawn key", [](board_t* b) { b->pawn_layout_key ^= 1; }},
     {"composition key", [](board_t* b) { b->composition_key ^= 1; }},
-    {"castling without rook", [](board_t* b) {
+    {"castling without rook",
+     [](board_t* b) {
          board_from_fen(b, "r3k2r/8/8/8/8/8/8/R3K3 w - - 0 1");
          b->castle_rights = castle_white_king_side;
          b->position_key ^= hash_castling_keys[castle_white_king_side];
@@ -94,7 +99,8 @@ TEST_F(Board, TrimKeepsTheLastEntriesOfALongGame) {
     board_trim_history(&board);
     ASSERT_EQ(board.key_history_len, key_history_keep);
     for (int32_t i = 0; i < key_history_keep; i++) {
-        EXPECT_EQ(board.key_history[i], static_cast<uint64_t>(length - key_history_keep + i) + 1) << i;
+        EXPECT_EQ(board.key_history[i], static_cast<uint64_t>(length - key_history_keep + i) + 1)
+            << i;
     }
     EXPECT_EQ(board.halfmove_clock, 60);
     EXPECT_TRUE(board_is_ok(&board));

@@ -1,5 +1,7 @@
 // Position set-up from FEN: derived fields, lenient fields, and the fatal
 // refusals of malformed or unusable positions.
+#include "fen.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -8,7 +10,6 @@
 
 #include "attack.h"
 #include "board.h"
-#include "fen.h"
 #include "hash.h"
 #include "pawn.h"
 #include "piece.h"
@@ -44,7 +45,7 @@ std::string case_name(const ::testing::TestParamInfo<case_t>& param_info) {
 }
 
 class Fen : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { tables_init(); }
     board_t board;
 };
@@ -77,7 +78,8 @@ TEST_F(Fen, StartPositionDerivesEveryField) {
         EXPECT_EQ(board.piece_list_len[colour], 8);
         EXPECT_EQ(board.pawn_list_len[colour], 8);
         for (int32_t column = 0; column < 16; column++) {
-            EXPECT_EQ(board.pawn_rank_bits[colour][column], (column >= 4 && column <= 11) ? 2 : 0) << column;
+            EXPECT_EQ(board.pawn_rank_bits[colour][column], (column >= 4 && column <= 11) ? 2 : 0)
+                << column;
         }
     }
     EXPECT_EQ(board.men_count, 32);
@@ -99,7 +101,8 @@ TEST_F(Fen, TwoKingsOnly) {
     EXPECT_EQ(board.piece_list[1][1], 0);
     EXPECT_EQ(board.pawn_list_len[0], 0);
     EXPECT_EQ(board.pawn_list[0][0], 0);
-    EXPECT_EQ(board.pst_opening, pst_value(kind_white_king, 4, phase_opening) + pst_value(kind_black_king, 60, phase_opening));
+    EXPECT_EQ(board.pst_opening, pst_value(kind_white_king, 4, phase_opening) +
+                                     pst_value(kind_black_king, 60, phase_opening));
     EXPECT_EQ(board.composition_key, hash_random64[160] ^ hash_random64[176]);
     EXPECT_EQ(board.pawn_layout_key, 0ULL);
     EXPECT_TRUE(board_is_ok(&board));
@@ -115,7 +118,8 @@ struct accepted_case_t {
 };
 
 const accepted_case_t accepted_cases[] = {
-    {"missing h1 rook drops its right", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 w KQkq - 0 1", 0, 14, 0, 0},
+    {"missing h1 rook drops its right", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 w KQkq - 0 1",
+     0, 14, 0, 0},
     {"en passant beside a pawn", "4k3/8/8/8/2pP4/8/8/4K3 b - d3 0 1", 1, 0, square_d3, 0},
     {"en passant without a capturer", "4k3/8/8/8/2p1P3/8/8/4K3 b - e3 0 1", 1, 0, 0, 0},
     {"en passant for white", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", 0, 0, square_d6, 0},
@@ -128,16 +132,19 @@ const accepted_case_t accepted_cases[] = {
     {"half-move clock read", "4k3/8/8/8/8/8/8/4K3 w - - 12 40", 0, 0, 0, 12},
     {"clock needs a space first", "4k3/8/8/8/8/8/8/4K3 w - -12 40", 0, 0, 0, 0},
     {"clock must start with a digit", "4k3/8/8/8/8/8/8/4K3 w - - x", 0, 0, 0, 0},
-    {"huge clock saturates", "4k3/8/8/8/8/8/8/4K3 w - - 99999999999999999999 1", 0, 0, 0, halfmove_clock_max},
+    {"huge clock saturates", "4k3/8/8/8/8/8/8/4K3 w - - 99999999999999999999 1", 0, 0, 0,
+     halfmove_clock_max},
     {"side to move in check", "4k3/8/8/8/8/8/8/4K2r w - - 0 1", 0, 0, 0, 0},
     {"two checkers", "4r2k/8/8/8/1b6/8/8/4K3 w - - 0 1", 0, 0, 0, 0},
     {"eleven black knights", "nnnnnnnn/nnn5/8/8/8/8/8/K6k w - - 0 1", 0, 0, 0, 0},
 };
 
-void PrintTo(const accepted_case_t& c, std::ostream* os) { *os << c.fen; }
+void PrintTo(const accepted_case_t& c, std::ostream* os) {
+    *os << c.fen;
+}
 
 class FenAccepted : public ::testing::TestWithParam<accepted_case_t> {
-protected:
+   protected:
     void SetUp() override { tables_init(); }
 };
 
@@ -216,7 +223,8 @@ TEST_F(Fen, TenWhiteBishopsWarnTwiceAndAreAccepted) {
 
 TEST_F(Fen, PieceListsOrderedByGradeThenSquare) {
     board_from_fen(&board, "4k3/8/8/8/8/8/8/NBRQKRBN w - - 0 1");
-    const int32_t expected[] = {square_e1, square_d1, square_c1, square_f1, square_b1, square_g1, square_a1, square_h1, 0};
+    const int32_t expected[] = {square_e1, square_d1, square_c1, square_f1, square_b1,
+                                square_g1, square_a1, square_h1, 0};
     for (int32_t i = 0; i < 9; i++) EXPECT_EQ(board.piece_list[0][i], expected[i]) << i;
     for (int32_t i = 0; i < 8; i++) EXPECT_EQ(board.slot[expected[i]], i) << i;
 }
@@ -234,10 +242,12 @@ std::string bad_at(int32_t position) {
 }
 const std::string illegal = "^board_init_list\\(\\): illegal position\n$";
 
-void PrintTo(const refused_case_t& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const refused_case_t& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FenRefused : public ::testing::TestWithParam<refused_case_t> {
-protected:
+   protected:
     void SetUp() override {
         tables_init();
         GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -264,16 +274,23 @@ const refused_case_t refused_cases[] = {
     {"side then end", "4k3/8/8/8/8/8/8/4K3 w", bad_at(21)},
     {"castling then end", "4k3/8/8/8/8/8/8/4K3 w -", bad_at(23)},
     {"en passant missing", "4k3/8/8/8/8/8/8/4K3 w - ", bad_at(24)},
-    {"two spaces before side", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR  w KQkq - 0 1", bad_at(44)},
+    {"two spaces before side", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR  w KQkq - 0 1",
+     bad_at(44)},
     {"castling out of order", "4k3/8/8/8/8/8/8/4K3 b qk - 0 1", bad_at(23)},
     {"castling repeated", "4k3/8/8/8/8/8/8/4K3 b KK - 0 1", bad_at(23)},
     {"en passant wrong rank for black", "4k3/8/8/8/3Pp3/8/8/4K3 b - d6 0 1", bad_at(28)},
     {"en passant bad file", "4k3/8/8/8/8/8/8/4K3 w - i6 0 1", bad_at(24)},
     {"en passant file then end", "4k3/8/8/8/8/8/8/4K3 w - e", bad_at(25)},
-    {"high byte in placement", "4k3/8/8/\xC3\xA9" "8/8/8/8/4K3 w - -", bad_at(8)},
+    {"high byte in placement",
+     "4k3/8/8/\xC3\xA9"
+     "8/8/8/8/4K3 w - -",
+     bad_at(8)},
     {"high byte as side", "4k3/8/8/8/8/8/8/4K3 \xFF - -", bad_at(20)},
     {"high byte in castling", "4k3/8/8/8/8/8/8/4K3 w \xFF -", bad_at(22)},
-    {"high byte as en passant", "4k3/8/8/8/8/8/8/4K3 w - \xE4" "6", bad_at(24)},
+    {"high byte as en passant",
+     "4k3/8/8/8/8/8/8/4K3 w - \xE4"
+     "6",
+     bad_at(24)},
     {"no king", "8/8/8/8/8/8/8/8 w - -", illegal},
     {"third king", "4k3/8/8/8/8/8/8/3KK3 w - -", illegal},
     {"white pawn on h8", "4k2P/8/8/8/8/8/8/4K3 w - -", illegal},

@@ -1,4 +1,6 @@
 // Piece-square values that pin the build's formulas.
+#include "pst.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include "hash.h"
 #include "pawn.h"
 #include "piece.h"
-#include "pst.h"
 #include "square.h"
 #include "value.h"
 #include "vector.h"
@@ -24,7 +25,7 @@ struct pst_case_t {
 };
 
 class Pst : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         square_init();
         piece_init();
@@ -39,15 +40,15 @@ protected:
 
 TEST_F(Pst, WorkedValues) {
     const pst_case_t cases[] = {
-        {kind_white_pawn, square_e2, 5, 0},     {kind_white_pawn, square_d4, 5, 0},
-        {kind_black_pawn, square_e7, -5, 0},    {kind_white_pawn, square_a2, -15, 0},
-        {kind_white_knight, square_e4, 15, 10}, {kind_white_knight, square_g1, -40, -30},
+        {kind_white_pawn, square_e2, 5, 0},        {kind_white_pawn, square_d4, 5, 0},
+        {kind_black_pawn, square_e7, -5, 0},       {kind_white_pawn, square_a2, -15, 0},
+        {kind_white_knight, square_e4, 15, 10},    {kind_white_knight, square_g1, -40, -30},
         {kind_white_knight, square_a8, -135, -40}, {kind_black_knight, square_g8, 40, 30},
-        {kind_white_bishop, square_a1, -18, -18}, {kind_white_bishop, square_c1, -16, -9},
-        {kind_white_bishop, square_d4, 8, 6},   {kind_white_rook, square_d1, 3, 0},
-        {kind_white_queen, square_d1, -5, -8},  {kind_white_queen, square_e4, 0, 8},
-        {kind_white_king, square_g1, 50, -48},  {kind_white_king, square_e1, 10, -24},
-        {kind_white_king, square_e4, -30, 24},  {kind_black_king, square_e8, -10, 24},
+        {kind_white_bishop, square_a1, -18, -18},  {kind_white_bishop, square_c1, -16, -9},
+        {kind_white_bishop, square_d4, 8, 6},      {kind_white_rook, square_d1, 3, 0},
+        {kind_white_queen, square_d1, -5, -8},     {kind_white_queen, square_e4, 0, 8},
+        {kind_white_king, square_g1, 50, -48},     {kind_white_king, square_e1, 10, -24},
+        {kind_white_king, square_e4, -30, 24},     {kind_black_king, square_e8, -10, 24},
     };
     for (const pst_case_t& c : cases) {
         const int32_t sq64 = sq64_by_square[c.square];

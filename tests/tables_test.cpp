@@ -13,7 +13,7 @@
 namespace {
 
 class Tables : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         square_init();
         piece_init();
@@ -42,7 +42,8 @@ TEST_F(Tables, SquaresAndSq64AreInverse) {
 
 TEST_F(Tables, EndRanksAreExactlyTheFirstAndLast) {
     for (int32_t square = 0; square < square_count; square++) {
-        const bool end = square_is_ok(square) && (square_rank(square) == 0 || square_rank(square) == 7);
+        const bool end =
+            square_is_ok(square) && (square_rank(square) == 0 || square_rank(square) == 7);
         EXPECT_EQ(square_end_rank[square], end ? 1 : 0) << square;
     }
 }

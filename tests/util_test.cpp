@@ -1,16 +1,15 @@
 // Utilities: random range, text helpers, line reading from files and from
 // descriptor 0, the stopwatch.
+#include "util.h"
+
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include "util.h"
 
 namespace {
 
@@ -48,7 +47,8 @@ TEST(Util, Atoll) {
 }
 
 // Writes text to a temporary file and reads it back line by line.
-std::vector<std::string> read_lines(const std::string& text, int size, std::vector<bool>* results = nullptr) {
+std::vector<std::string> read_lines(const std::string& text, int size,
+                                    std::vector<bool>* results = nullptr) {
     FILE* file = std::tmpfile();
     EXPECT_NE(file, nullptr);
     std::fwrite(text.data(), 1, text.size(), file);
@@ -106,15 +106,19 @@ TEST(Util, StandardInputIsReadFromDescriptorZero) {
         int fds[2];
         if (pipe(fds) != 0) _exit(10);
         const char text[] = "position startpos\r\ngo\n";
-        if (write(fds[1], text, sizeof(text) - 1) != static_cast<ssize_t>(sizeof(text) - 1)) _exit(11);
+        if (write(fds[1], text, sizeof(text) - 1) != static_cast<ssize_t>(sizeof(text) - 1))
+            _exit(11);
         close(fds[1]);
         if (dup2(fds[0], 0) < 0) _exit(12);
         util_init();
         char line[64];
         if (util_input_buffered()) _exit(13);
-        if (!my_file_read_line(stdin, line, sizeof(line)) || std::strcmp(line, "position startpos") != 0) _exit(14);
+        if (!my_file_read_line(stdin, line, sizeof(line)) ||
+            std::strcmp(line, "position startpos") != 0)
+            _exit(14);
         if (!util_input_buffered()) _exit(15);
-        if (!my_file_read_line(stdin, line, sizeof(line)) || std::strcmp(line, "go") != 0) _exit(16);
+        if (!my_file_read_line(stdin, line, sizeof(line)) || std::strcmp(line, "go") != 0)
+            _exit(16);
         if (util_input_buffered()) _exit(17);
         if (my_file_read_line(stdin, line, sizeof(line))) _exit(18);
         _exit(0);
