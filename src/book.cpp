@@ -42,6 +42,9 @@ void book_open(const char* name) {
         close(fd);
         return;
     }
+    // Unbuffered, so every question reads the file as it is now: a book cut
+    // short while open is seen as such, not answered from stale bytes.
+    std::setvbuf(stream, nullptr, _IONBF, 0);
     book_stream = stream;
     if (fseeko(book_stream, 0, SEEK_END) != 0) my_fatal("book_open(): fseek(): %s\n", std::strerror(errno));
     const off_t length = ftello(book_stream);
