@@ -1,0 +1,81 @@
+// Shared by the move tests: start-up tables, boards from FEN, and move lists
+// as text, so expectations read as moves.
+#pragma once
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "attack.h"
+#include "board.h"
+#include "fen.h"
+#include "hash.h"
+#include "list.h"
+#include "move.h"
+#include "move_do.h"
+#include "move_gen.h"
+#include "pawn.h"
+#include "piece.h"
+#include "pst.h"
+#include "square.h"
+#include "value.h"
+#include "vector.h"
+
+inline void move_tables_init() {
+    static bool done = false;
+    if (done) return;
+    square_init();
+    piece_init();
+    pawn_init_bit();
+    value_init();
+    vector_init();
+    attack_init();
+    move_do_init();
+    hash_init();
+    pst_init();
+    done = true;
+}
+
+// Zero-filled, so untouched entries compare equal in byte-wise checks.
+inline std::unique_ptr<board_t> board_of(const char* fen) {
+    move_tables_init();
+    auto board = std::make_unique<board_t>();
+    board_from_fen(board.get(), fen);
+    return board;
+}
+
+inline std::string move_text(int move) {
+    char text[move_string_size];
+    move_to_string(static_cast<move_code_t>(move), text, sizeof text);
+    return text;
+}
+
+// In list order, space-separated.
+inline std::string list_text(const move_list_t& list) {
+    std::string text;
+    for (int32_t index = 0; index < list.count; index++) {
+        if (index > 0) text += ' ';
+        text += move_text(list.moves[index]);
+    }
+    return text;
+}
+
+inline std::vector<uint16_t> list_moves(const move_list_t& list) {
+    return std::vector<uint16_t>(list.moves, list.moves + list.count);
+}
+
+inline std::vector<uint16_t> sorted(std::vector<uint16_t> moves) {
+    std::sort(moves.begin(), moves.end());
+    return moves;
+}
+
+// The pseudo-legal move of gen_moves with this text; no_move if none.
+inline move_code_t find_move(const board_t* board, const std::string& text) {
+    move_list_t list;
+    gen_moves(&list, board);
+    for (int32_t index = 0; index < list.count; index++) {
+        if (move_text(list.moves[index]) == text) return list.moves[index];
+    }
+    return no_move;
+}
