@@ -210,6 +210,19 @@ TEST_F(BookTest, WeightsOneAndThreeDrawOneNumberEach) {
     EXPECT_LT(second, runs * 85 / 100);
 }
 
+TEST_F(BookTest, LongRunOfHeavyEntriesKeepsEveryShare) {
+    // The weights of this run add up past every 32-bit signed total; the last
+    // entry keeps a share of one in the run's length rather than always winning.
+    const int32_t length = 32770;
+    std::vector<entry_t> entries(length, {start_key, book_code("a2a3"), 65535});
+    entries.back().move = book_code("e2e4");
+    write_book(entries);
+    for (unsigned seed = 1; seed <= 3; seed++) {
+        std::srand(seed);
+        EXPECT_EQ(ask(start_position_fen), "a2a3") << "seed " << seed;
+    }
+}
+
 TEST_F(BookTest, CastlingEntriesFindTheCastlingMove) {
     const char* white = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
     const char* black = "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1";
