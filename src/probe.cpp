@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 
 #include <cassert>
-#include <cstdio>
 #include <cstring>
 
 void* egbb_library_handle = nullptr;
@@ -20,9 +19,13 @@ static_assert((static_cast<int64_t>(egbb_cache_max_mb) << 20) <= INT32_MAX);
 // path does not fit.
 static bool egbb_build_path(char* path, const char* directory) {
     const char* prefix = std::strchr(directory, '/') == nullptr ? "./" : "";
-    const size_t length = std::strlen(prefix) + std::strlen(directory) + std::strlen(egbb_library_name);
-    if (length + 1 > static_cast<size_t>(egbb_path_size)) return false;
-    std::snprintf(path, egbb_path_size, "%s%s%s", prefix, directory, egbb_library_name);
+    const size_t prefix_length = std::strlen(prefix);
+    const size_t directory_length = std::strlen(directory);
+    const size_t name_length = sizeof(egbb_library_name);  // with its terminator
+    if (prefix_length + directory_length + name_length > static_cast<size_t>(egbb_path_size)) return false;
+    std::memcpy(path, prefix, prefix_length);
+    std::memcpy(path + prefix_length, directory, directory_length);
+    std::memcpy(path + prefix_length + directory_length, egbb_library_name, name_length);
     return true;
 }
 
