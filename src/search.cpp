@@ -33,81 +33,81 @@ namespace {
 
 // A stopwatch's readings as util defines them, on the (possibly fake) clocks.
 double stopwatch_wall(const stopwatch_t* watch) {
-  double seconds = watch->real_accum;
-  if (watch->is_running) seconds += search_wall_clock() - watch->real_origin;
-  return seconds < 0.0 ? 0.0 : seconds;
+    double seconds = watch->real_accum;
+    if (watch->is_running) seconds += search_wall_clock() - watch->real_origin;
+    return seconds < 0.0 ? 0.0 : seconds;
 }
 
 double stopwatch_cpu(const stopwatch_t* watch) {
-  double seconds = watch->cpu_accum;
-  if (watch->is_running) seconds += search_cpu_clock() - watch->cpu_origin;
-  return seconds < 0.0 ? 0.0 : seconds;
+    double seconds = watch->cpu_accum;
+    if (watch->is_running) seconds += search_cpu_clock() - watch->cpu_origin;
+    return seconds < 0.0 ? 0.0 : seconds;
 }
 
 }  // namespace
 
 void search_update_current(int thread) {
-  thread_state_t* state = &thread_state[thread];
-  state->elapsed = stopwatch_wall(&state->stopwatch);
-  state->nps = state->elapsed >= 1.0 ? double(state->nodes.get()) / state->elapsed : 0.0;
-  const double wall = stopwatch_wall(&state->stopwatch);
-  const double cpu = stopwatch_cpu(&state->stopwatch);
-  double load = 0.0;
-  if (wall > 0.0 && cpu > 0.0) load = cpu / wall;
-  state->cpu_load = load > 1.0 ? 1.0 : load;
+    thread_state_t* state = &thread_state[thread];
+    state->elapsed = stopwatch_wall(&state->stopwatch);
+    state->nps = state->elapsed >= 1.0 ? double(state->nodes.get()) / state->elapsed : 0.0;
+    const double wall = stopwatch_wall(&state->stopwatch);
+    const double cpu = stopwatch_cpu(&state->stopwatch);
+    double load = 0.0;
+    if (wall > 0.0 && cpu > 0.0) load = cpu / wall;
+    state->cpu_load = load > 1.0 ? 1.0 : load;
 }
 
 void search_reset_tables(int thread) {
-  std::memset(killer_moves[thread], 0, sizeof(killer_moves[thread]));
-  std::memset(history_order[thread], 0, sizeof(history_order[thread]));
-  for (int i = 0; i < history_size; i++) {
-    history_cut_hits[thread][i] = 1;
-    history_cut_tries[thread][i] = 1;
-  }
+    std::memset(killer_moves[thread], 0, sizeof(killer_moves[thread]));
+    std::memset(history_order[thread], 0, sizeof(history_order[thread]));
+    for (int i = 0; i < history_size; i++) {
+        history_cut_hits[thread][i] = 1;
+        history_cut_tries[thread][i] = 1;
+    }
 }
 
 void search_clear() {
-  search_request.wait_for_stop = false;
-  search_request.depth_capped = false;
-  search_request.timed = false;
-  search_request.depth_cap = 0;
-  search_request.soft_limit = 0.0;
-  search_request.hard_limit = 0.0;
-  for (int t = 0; t < thread_count; t++) {
-    thread_control_t* control = &thread_control[t];
-    control->stop_allowed = false;
-    control->stop_request = false;
-    control->parked = false;
-    control->check_countdown = nodes_per_check;
-    control->check_interval = nodes_per_check;
-    control->stat_sent_at = 0.0;
+    search_request.wait_for_stop = false;
+    search_request.depth_capped = false;
+    search_request.timed = false;
+    search_request.depth_cap = 0;
+    search_request.soft_limit = 0.0;
+    search_request.hard_limit = 0.0;
+    for (int t = 0; t < thread_count; t++) {
+        thread_control_t* control = &thread_control[t];
+        control->stop_allowed = false;
+        control->stop_request = false;
+        control->parked = false;
+        control->check_countdown = nodes_per_check;
+        control->check_interval = nodes_per_check;
+        control->stat_sent_at = 0.0;
 
-    best_line_t* line = &best_lines[t][0];
-    line->move = 0;
-    line->score = 0;
-    line->bound = 0;
-    line->depth = 0;
-    line->pv[0] = 0;
+        best_line_t* line = &best_lines[t][0];
+        line->move = 0;
+        line->score = 0;
+        line->bound = 0;
+        line->depth = 0;
+        line->pv[0] = 0;
 
-    root_state_t* root = &root_state[t];
-    root->pass_depth = 0;
-    root->current_move = 0;
-    root->move_index = 0;
-    root->move_count = 0;
-    root->prev_score = 0;
-    root->score_dropped = false;
-    root->score_dropped_last = false;
-    root->researched = false;
-    root->clear_best = false;
-    root->stop_due = false;
+        root_state_t* root = &root_state[t];
+        root->pass_depth = 0;
+        root->current_move = 0;
+        root->move_index = 0;
+        root->move_count = 0;
+        root->prev_score = 0;
+        root->score_dropped = false;
+        root->score_dropped_last = false;
+        root->researched = false;
+        root->clear_best = false;
+        root->stop_due = false;
 
-    thread_state_t* state = &thread_state[t];
-    state->seldepth = 0;
-    state->nodes = 0;
-    state->elapsed = 0.0;
-    state->nps = 0.0;
-    state->cpu_load = 0.0;
-  }
+        thread_state_t* state = &thread_state[t];
+        state->seldepth = 0;
+        state->nodes = 0;
+        state->elapsed = 0.0;
+        state->nps = 0.0;
+        state->cpu_load = 0.0;
+    }
 }
 
 // ===========================================================================
@@ -118,98 +118,98 @@ void (*search_loop_step_hook)() = nullptr;
 bool (*search_input_hook)() = input_available;
 
 void search_check(int thread) {
-  thread_control_t* control = &thread_control[thread];
-  if (thread != 0) {
-    if (control->stop_request) throw search_abort{};
-    return;
-  }
+    thread_control_t* control = &thread_control[thread];
+    if (thread != 0) {
+        if (control->stop_request) throw search_abort{};
+        return;
+    }
 
-  search_send_stat(0);
+    search_send_stat(0);
 
-  // Commands that wait are served here, so "stop", "ponderhit", "isready" and
-  // "quit" reach a running search.
-  if (search_loop_step_hook != nullptr) {
-    while (!control->stop_request && search_input_hook != nullptr && search_input_hook())
-      search_loop_step_hook();
-  }
+    // Commands that wait are served here, so "stop", "ponderhit", "isready" and
+    // "quit" reach a running search.
+    if (search_loop_step_hook != nullptr) {
+        while (!control->stop_request && search_input_hook != nullptr && search_input_hook())
+            search_loop_step_hook();
+    }
 
-  root_state_t* root = &root_state[0];
-  const search_request_t* request = &search_request;
-  if (request->depth_capped && root->pass_depth > request->depth_cap) root->stop_due = true;
-  if (request->timed) {
-    const double elapsed = thread_state[0].elapsed;
-    if (elapsed >= request->hard_limit) root->stop_due = true;
-    // The soft limit ends a pass only while it is on its first move and calm.
-    if (elapsed >= request->soft_limit && !root->score_dropped && !root->score_dropped_last &&
-        root->move_index == 0)
-      root->stop_due = true;
-  }
+    root_state_t* root = &root_state[0];
+    const search_request_t* request = &search_request;
+    if (request->depth_capped && root->pass_depth > request->depth_cap) root->stop_due = true;
+    if (request->timed) {
+        const double elapsed = thread_state[0].elapsed;
+        if (elapsed >= request->hard_limit) root->stop_due = true;
+        // The soft limit ends a pass only while it is on its first move and calm.
+        if (elapsed >= request->soft_limit && !root->score_dropped && !root->score_dropped_last &&
+            root->move_index == 0)
+            root->stop_due = true;
+    }
 
-  if (control->stop_allowed) {
-    if (control->stop_request) throw search_abort{};
-    if (root->stop_due && !request->wait_for_stop) throw search_abort{};
-  }
+    if (control->stop_allowed) {
+        if (control->stop_request) throw search_abort{};
+        if (root->stop_due && !request->wait_for_stop) throw search_abort{};
+    }
 }
 
 void search_send_stat(int thread) {
-  search_update_current(thread);
-  if (thread != 0) return;
-  thread_control_t* control = &thread_control[0];
-  const thread_state_t* state = &thread_state[0];
-  if (state->elapsed < control->stat_sent_at + report_delay) return;
-  control->stat_sent_at = state->elapsed;
-  uint64_t nodes = 0;
-  double nps = 0.0;
-  for (int t = 0; t < thread_count; t++) {
-    nodes += thread_state[t].nodes.get();
-    nps += thread_state[t].nps.get();
-  }
-  send("info time %.0f nodes %" PRId64 " nps %.0f cpuload %.0f", 1000.0 * state->elapsed,
-       int64_t(nodes), nps, 1000.0 * state->cpu_load);
-  send("info hashfull %.0f", trans_hashfull(&trans_table));
+    search_update_current(thread);
+    if (thread != 0) return;
+    thread_control_t* control = &thread_control[0];
+    const thread_state_t* state = &thread_state[0];
+    if (state->elapsed < control->stat_sent_at + report_delay) return;
+    control->stat_sent_at = state->elapsed;
+    uint64_t nodes = 0;
+    double nps = 0.0;
+    for (int t = 0; t < thread_count; t++) {
+        nodes += thread_state[t].nodes.get();
+        nps += thread_state[t].nps.get();
+    }
+    send("info time %.0f nodes %" PRId64 " nps %.0f cpuload %.0f", 1000.0 * state->elapsed,
+         int64_t(nodes), nps, 1000.0 * state->cpu_load);
+    send("info hashfull %.0f", trans_hashfull(&trans_table));
 }
 
 void search_pass_end(int pass, int depth) {
-  root_state_t* root = &root_state[0];
-  const search_request_t* request = &search_request;
-  const move_list_t* moves = &root->root_moves;
+    root_state_t* root = &root_state[0];
+    const search_request_t* request = &search_request;
+    const move_list_t* moves = &root->root_moves;
 
-  if (depth == 1) {
-    if (moves->count >= 2 && moves->scores[0] >= moves->scores[1] + clear_best_margin)
-      root->clear_best = true;
-  } else {
-    root->score_dropped_last = root->score_dropped;
-    root->score_dropped = false;
-  }
+    if (depth == 1) {
+        if (moves->count >= 2 && moves->scores[0] >= moves->scores[1] + clear_best_margin)
+            root->clear_best = true;
+    } else {
+        root->score_dropped_last = root->score_dropped;
+        root->score_dropped = false;
+    }
 
-  root->prev_score = best_lines[0][0].score;
+    root->prev_score = best_lines[0][0].score;
 
-  if (request->depth_capped && pass == request->multipv_last && depth >= request->depth_cap)
-    root->stop_due = true;
+    if (request->depth_capped && pass == request->multipv_last && depth >= request->depth_cap)
+        root->stop_due = true;
 
-  if (request->timed) {
-    const double elapsed = thread_state[0].elapsed;
-    const double soft = request->soft_limit;
-    if (elapsed >= soft && !root->score_dropped_last) root->stop_due = true;
-    if (elapsed >= clear_best_time_share * soft && root->clear_best) root->stop_due = true;
-    if (elapsed >= calm_time_share * soft && !root->score_dropped_last && !root->researched)
-      root->stop_due = true;
-  }
+    if (request->timed) {
+        const double elapsed = thread_state[0].elapsed;
+        const double soft = request->soft_limit;
+        if (elapsed >= soft && !root->score_dropped_last) root->stop_due = true;
+        if (elapsed >= clear_best_time_share * soft && root->clear_best) root->stop_due = true;
+        if (elapsed >= calm_time_share * soft && !root->score_dropped_last && !root->researched)
+            root->stop_due = true;
+    }
 }
 
 void search_score_drop_test(const best_line_t* line) {
-  if (line->depth <= 1) return;
-  root_state_t* root = &root_state[0];
-  if (line->score <= root->prev_score - score_drop_margin) {
-    root->score_dropped = true;
-    root->clear_best = false;
-    root->stop_due = false;
-  } else {
-    root->score_dropped = false;
-  }
+    if (line->depth <= 1) return;
+    root_state_t* root = &root_state[0];
+    if (line->score <= root->prev_score - score_drop_margin) {
+        root->score_dropped = true;
+        root->clear_best = false;
+        root->stop_due = false;
+    } else {
+        root->score_dropped = false;
+    }
 }
 
 bool search_pass_should_stop() {
-  return thread_control[0].stop_request ||
-         (root_state[0].stop_due && !search_request.wait_for_stop);
+    return thread_control[0].stop_request ||
+           (root_state[0].stop_due && !search_request.wait_for_stop);
 }

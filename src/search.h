@@ -15,91 +15,91 @@
 // Search records
 // ===========================================================================
 
-constexpr int max_threads = 16;        // size of every per-thread array
-constexpr int iteration_limit = 64;    // iterative deepening runs depths 1..63
-constexpr int nodes_per_check = 10000; // nodes between two stop checks
-constexpr int max_lines = 10;          // MultiPV lines kept and displayed
-constexpr int max_plies = 256;         // rows of killer_moves
-constexpr int history_size = 768;      // kind12 x 64 destinations
-constexpr int pv_capacity = 256;       // moves of a principal variation buffer, 0 included
+constexpr int max_threads = 16;         // size of every per-thread array
+constexpr int iteration_limit = 64;     // iterative deepening runs depths 1..63
+constexpr int nodes_per_check = 10000;  // nodes between two stop checks
+constexpr int max_lines = 10;           // MultiPV lines kept and displayed
+constexpr int max_plies = 256;          // rows of killer_moves
+constexpr int history_size = 768;       // kind12 x 64 destinations
+constexpr int pv_capacity = 256;        // moves of a principal variation buffer, 0 included
 
 // A statistic one thread writes and others sum while it runs. Relaxed atomic
 // loads and stores make the stale read well defined without costing a lock or
 // a read-modify-write: there is only ever one writer.
 template <typename T>
 struct shared_stat {
-  std::atomic<T> value{};
-  T get() const { return value.load(std::memory_order_relaxed); }
-  void set(T v) { value.store(v, std::memory_order_relaxed); }
-  operator T() const { return get(); }
-  shared_stat& operator=(T v) {
-    set(v);
-    return *this;
-  }
-  shared_stat& operator+=(T v) {  // single writer only
-    set(get() + v);
-    return *this;
-  }
+    std::atomic<T> value{};
+    T get() const { return value.load(std::memory_order_relaxed); }
+    void set(T v) { value.store(v, std::memory_order_relaxed); }
+    operator T() const { return get(); }
+    shared_stat& operator=(T v) {
+        set(v);
+        return *this;
+    }
+    shared_stat& operator+=(T v) {  // single writer only
+        set(get() + v);
+        return *this;
+    }
 };
 
 // The one search request: filled by the shell, read by every search thread.
 struct search_request_t {
-  board_t board;               // the position to search
-  move_list_t root_moves;      // its legal moves, filled by `search`
-  bool wait_for_stop;          // "infinite"/"ponder": only a stop request ends the search
-  bool depth_capped;
-  int32_t depth_cap;
-  int32_t multipv_last;        // index of the last MultiPV line, 0..9 (-1 without a legal move)
-  std::atomic<bool> threads_exit;  // helpers leave their loop ("quit")
-  bool timed;
-  double soft_limit;           // seconds
-  double hard_limit;           // seconds
+    board_t board;           // the position to search
+    move_list_t root_moves;  // its legal moves, filled by `search`
+    bool wait_for_stop;      // "infinite"/"ponder": only a stop request ends the search
+    bool depth_capped;
+    int32_t depth_cap;
+    int32_t multipv_last;  // index of the last MultiPV line, 0..9 (-1 without a legal move)
+    std::atomic<bool> threads_exit;  // helpers leave their loop ("quit")
+    bool timed;
+    double soft_limit;  // seconds
+    double hard_limit;  // seconds
 };
 
 struct thread_control_t {
-  // The abort point is the catch of search_abort in the thread's search; this
-  // flag says it is in place (set while the thread's search runs).
-  bool abort_point;
-  bool stop_allowed;            // thread 0: its first pass of depth 1 is done
-  std::atomic<bool> stop_request;
-  std::atomic<bool> parked;     // a helper's search has returned
-  int32_t check_countdown;      // nodes left to the next stop check
-  int32_t check_interval;
-  double stat_sent_at;          // elapsed seconds at the last periodic statistics
+    // The abort point is the catch of search_abort in the thread's search; this
+    // flag says it is in place (set while the thread's search runs).
+    bool abort_point;
+    bool stop_allowed;  // thread 0: its first pass of depth 1 is done
+    std::atomic<bool> stop_request;
+    std::atomic<bool> parked;  // a helper's search has returned
+    int32_t check_countdown;   // nodes left to the next stop check
+    int32_t check_interval;
+    double stat_sent_at;  // elapsed seconds at the last periodic statistics
 };
 
 struct thread_state_t {
-  board_t board;                // the thread's working copy of the position
-  stopwatch_t stopwatch;
-  int32_t seldepth;
-  int32_t iteration_depth;
-  int32_t line_index;           // MultiPV line of the pass in progress
-  shared_stat<uint64_t> nodes;
-  double elapsed;               // seconds, refreshed by search_update_current
-  shared_stat<double> nps;
-  double cpu_load;              // 0..1
+    board_t board;  // the thread's working copy of the position
+    stopwatch_t stopwatch;
+    int32_t seldepth;
+    int32_t iteration_depth;
+    int32_t line_index;  // MultiPV line of the pass in progress
+    shared_stat<uint64_t> nodes;
+    double elapsed;  // seconds, refreshed by search_update_current
+    shared_stat<double> nps;
+    double cpu_load;  // 0..1
 };
 
 struct root_state_t {
-  move_list_t root_moves;
-  int32_t pass_depth;
-  int32_t current_move;
-  int32_t move_index;
-  int32_t move_count;
-  int32_t prev_score;
-  bool score_dropped;
-  bool score_dropped_last;
-  bool researched;
-  bool clear_best;
-  bool stop_due;
+    move_list_t root_moves;
+    int32_t pass_depth;
+    int32_t current_move;
+    int32_t move_index;
+    int32_t move_count;
+    int32_t prev_score;
+    bool score_dropped;
+    bool score_dropped_last;
+    bool researched;
+    bool clear_best;
+    bool stop_due;
 };
 
 struct best_line_t {
-  int32_t move;
-  int32_t score;
-  int32_t bound;
-  int32_t depth;
-  uint16_t pv[pv_capacity];  // `move` and the moves below it, ended by 0
+    int32_t move;
+    int32_t score;
+    int32_t bound;
+    int32_t depth;
+    uint16_t pv[pv_capacity];  // `move` and the moves below it, ended by 0
 };
 
 // A thread's search is abandoned by throwing this from search_check; the
@@ -121,8 +121,8 @@ extern uint16_t history_cut_tries[max_threads][history_size];
 
 // History index of a move in the position before it is played.
 inline int history_index(const board_t* board, int move) {
-  int from = square_by_sq64[(move >> 6) & 63];
-  return kind12_by_piece[board->content[from]] * 64 + (move & 63);
+    int from = square_by_sq64[(move >> 6) & 63];
+    return kind12_by_piece[board->content[from]] * 64 + (move & 63);
 }
 
 // Refreshes elapsed, nps and cpu_load of the thread from its stopwatch and node count.
@@ -175,16 +175,16 @@ bool search_pass_should_stop();
 
 // The node countdown at the entry of every full-width and quiescence node.
 inline void search_count_node(int thread) {
-  thread_state[thread].nodes += 1;
-  thread_control_t* control = &thread_control[thread];
-  if (--control->check_countdown <= 0) {
-    control->check_countdown += control->check_interval;
-    search_check(thread);
-  }
+    thread_state[thread].nodes += 1;
+    thread_control_t* control = &thread_control[thread];
+    if (--control->check_countdown <= 0) {
+        control->check_countdown += control->check_interval;
+        search_check(thread);
+    }
 }
 
 // The root of a pass counts one node and one step of the countdown, without a check.
 inline void search_count_root(int thread) {
-  thread_state[thread].nodes += 1;
-  thread_control[thread].check_countdown -= 1;
+    thread_state[thread].nodes += 1;
+    thread_control[thread].check_countdown -= 1;
 }

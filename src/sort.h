@@ -48,17 +48,17 @@ constexpr int order_quiet = -24000;
 constexpr int history_limit = 16384;  // scale of quiet_rate
 
 struct move_picker_t {
-  int hash_move;
-  int killer_first;
-  int killer_second;
-  int stage_pos;
-  int vet_kind;
-  int next;
-  int quiet_rate;  // cut rate of the move last returned (history_limit outside the quiet stage)
-  board_t* board;
-  const checkers_t* checkers;
-  move_list_t batch;
-  move_list_t bad_captures;
+    int hash_move;
+    int killer_first;
+    int killer_second;
+    int stage_pos;
+    int vet_kind;
+    int next;
+    int quiet_rate;  // cut rate of the move last returned (history_limit outside the quiet stage)
+    board_t* board;
+    const checkers_t* checkers;
+    move_list_t batch;
+    move_list_t bad_captures;
 };
 
 int mvv_lva(int move, const board_t* board);

@@ -32,32 +32,33 @@ constexpr int trans_default_mb = 16;
 // One cell as its fields read. The table keeps each cell in two atomic words,
 // `check` = key XOR data and `data`, so a cell torn by two writers simply misses.
 struct trans_entry_t {
-  uint64_t key;
-  uint16_t move;
-  uint8_t depth;
-  uint8_t gen_bound;  // bits 4-7 generation, bits 0-1 bound
-  int16_t score;      // table form (score_to_table)
+    uint64_t key;
+    uint16_t move;
+    uint8_t depth;
+    uint8_t gen_bound;  // bits 4-7 generation, bits 0-1 bound
+    int16_t score;      // table form (score_to_table)
 };
 
 struct trans_cell_t {
-  std::atomic<uint64_t> check;
-  std::atomic<uint64_t> data;
+    std::atomic<uint64_t> check;
+    std::atomic<uint64_t> data;
 };
 
 struct trans_table_t {
-  trans_cell_t* cells;
-  uint32_t cell_count;  // 2^k + 3, so the cluster of the last index fits; 0 when unallocated
-  uint32_t index_mask;  // 2^k - 1
-  int generation;       // 0..15, the date
-  int staleness[trans_generations];
-  std::atomic<uint32_t> current_cells;  // cells brought into the current generation
+    trans_cell_t* cells;
+    uint32_t cell_count;  // 2^k + 3, so the cluster of the last index fits; 0 when unallocated
+    uint32_t index_mask;  // 2^k - 1
+    int generation;       // 0..15, the date
+    int staleness[trans_generations];
+    std::atomic<uint32_t> current_cells;  // cells brought into the current generation
 };
 
 extern trans_table_t trans_table;
 
 void trans_init(trans_table_t* table);
 void trans_alloc(trans_table_t* table);  // sized from option "Hash"
-void trans_alloc_mb(trans_table_t* table, int megabytes);  // the sizing rule for a given "Hash" value
+// The sizing rule of trans_alloc for a given "Hash" value.
+void trans_alloc_mb(trans_table_t* table, int megabytes);
 void trans_free(trans_table_t* table);
 void trans_set_date(trans_table_t* table, int date);
 void trans_clear(trans_table_t* table);
@@ -79,5 +80,9 @@ double trans_hashfull(const trans_table_t* table);
 int score_to_table(int value, int ply);
 int score_from_table(int score, int ply);
 
-inline int trans_bound_of(int gen_bound) { return gen_bound & 3; }
-inline int trans_generation_of(int gen_bound) { return gen_bound >> 4; }
+inline int trans_bound_of(int gen_bound) {
+    return gen_bound & 3;
+}
+inline int trans_generation_of(int gen_bound) {
+    return gen_bound >> 4;
+}
