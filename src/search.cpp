@@ -6,8 +6,16 @@
 #include <cinttypes>
 #include <cstring>
 
+#include "attack.h"
+#include "move.h"
+#include "move_evasion.h"
+#include "move_gen.h"
+#include "move_legal.h"
+#include "option.h"
 #include "posix.h"
 #include "protocol.h"
+#include "search_full.h"
+#include "sort.h"
 #include "util.h"
 
 // ===========================================================================
@@ -212,4 +220,229 @@ void search_score_drop_test(const best_line_t* line) {
 bool search_pass_should_stop() {
     return thread_control[0].stop_request ||
            (root_state[0].stop_due && !search_request.wait_for_stop);
+}
+
+// ===========================================================================
+// Root search and best lines: the displayed lines and their progress lines
+// ===========================================================================
+
+display_line_t display_lines[max_lines];
+std::mutex display_lock;
+
+void search_clear_display() {
+    for (display_line_t& line : display_lines) {
+        line.mate_in = 0;
+        line.depth = 0;
+        line.seldepth = 0;
+        line.score = 0;
+        line.time_ms = 0.0;
+        line.nodes = 0;
+        line.pv_text[0] = '\0';
+    }
+}
+
+int search_mate_in(int score) {
+    if (score > score_mate_edge) return (score_mate + 1 - score) / 2;
+    if (score < -score_mate_edge) return -((score + score_mate) / 2);
+    return 0;
+}
+
+namespace {
+
+// The variation as move texts separated by blanks; a move is written only
+// while it fits whole, so a long line is cut after its last whole move.
+void pv_to_text(const uint16_t* pv, char* text) {
+    int used = 0;
+    text[0] = '\0';
+    for (int i = 0; pv[i] != 0; i++) {
+        const int need = (used > 0 ? 1 : 0) + move_string_size;
+        if (used + need > pv_text_size) break;
+        if (used > 0) text[used++] = ' ';
+        if (!move_to_string(pv[i], text + used, pv_text_size - used)) {
+            if (used > 0) used--;
+            text[used] = '\0';
+            break;
+        }
+        used += int(std::strlen(text + used));
+    }
+}
+
+const char* bound_word(int bound) {
+    if (bound == bound_at_least) return " lowerbound";
+    if (bound == bound_at_most) return " upperbound";
+    return "";
+}
+
+}  // namespace
+
+void search_update_best(int thread) {
+    const int k = thread_state[thread].line_index;
+    assert(k >= 0 && k < max_lines);
+    const best_line_t* line = &best_lines[thread][k];
+    search_update_current(thread);
+    const thread_state_t* state = &thread_state[thread];
+
+    std::lock_guard<std::mutex> guard(display_lock);
+    display_line_t* shown = &display_lines[k];
+    if (line->depth > shown->depth || (line->depth == shown->depth && line->score > shown->score)) {
+        display_line_t entry;
+        entry.mate_in = search_mate_in(line->score);
+        entry.depth = line->depth;
+        entry.seldepth = state->seldepth;
+        entry.score = line->score;
+        entry.time_ms = 1000.0 * state->elapsed;
+        entry.nodes = int64_t(state->nodes.get());
+        pv_to_text(line->pv, entry.pv_text);
+
+        int place = k;
+        for (int j = 0; j < k; j++) {
+            if (display_lines[j].score < line->score) {
+                place = j;
+                break;
+            }
+        }
+        for (int j = k; j > place; j--) display_lines[j] = display_lines[j - 1];
+        display_lines[place] = entry;
+
+        const int last = search_request.multipv_last;
+        if (line->depth > 1 || (line->depth == 1 && k == last)) {
+            const char* word = bound_word(line->bound);
+            for (int j = 0; j <= last && j < max_lines; j++) {
+                const display_line_t* d = &display_lines[j];
+                // A line no thread has filed yet has nothing to show.
+                if (d->depth == 0) continue;
+                const bool mate = d->mate_in != 0;
+                send("info multipv %d depth %d seldepth %d score %s %d%s time %.0f nodes %" PRId64 " pv %s", j + 1,
+                     d->depth, d->seldepth, mate ? "mate" : "cp", mate ? d->mate_in : d->score, word, d->time_ms,
+                     d->nodes, d->pv_text);
+            }
+        }
+    }
+    if (thread == 0) search_score_drop_test(line);
+}
+
+void search_update_root(int thread) {
+    if (thread != 0) return;
+    search_update_current(0);
+    if (thread_state[0].elapsed < report_delay) return;
+    const root_state_t* root = &root_state[0];
+    char text[move_string_size];
+    move_to_string(move_code_t(root->current_move), text, sizeof text);
+    send("info currmove %s currmovenumber %d", text, root->move_index + 1);
+}
+
+// ===========================================================================
+// Search driver: one thread's iterative deepening
+// ===========================================================================
+
+namespace {
+
+// A fresh copy of the position for each pass; a long game's history is cut
+// back so the deepest line of the search still fits.
+void copy_request_board(board_t* board) {
+    board_copy(board, &search_request.board);
+    board_trim_history(board);
+}
+
+void search_deepen(int thread) {
+    thread_state_t* state = &thread_state[thread];
+    root_state_t* root = &root_state[thread];
+    thread_control_t* control = &thread_control[thread];
+
+    if (thread != 0) {
+        for (int depth = 1; depth < iteration_limit; depth++) {
+            state->iteration_depth = depth;
+            copy_request_board(&state->board);
+            search_full_root(&root->root_moves, &state->board, depth, depth <= 1, thread);
+            search_update_current(thread);
+        }
+        return;
+    }
+
+    for (int depth = 1; depth < iteration_limit; depth++) {
+        state->line_index = 0;
+        for (int pass = 0; pass <= search_request.multipv_last; pass++) {
+            if (pass == 0) send("info depth %d", depth);
+            state->iteration_depth = depth;
+            root->score_dropped = false;
+            root->researched = false;
+            copy_request_board(&state->board);
+            search_full_root(&root->root_moves, &state->board, depth, depth <= 1, 0);
+            search_update_current(0);
+            if (pass == search_request.multipv_last) {
+                uint64_t nodes = 0;
+                double nps = 0.0;
+                for (int t = 0; t < thread_count; t++) {
+                    nodes += thread_state[t].nodes.get();
+                    nps += thread_state[t].nps.get();
+                }
+                send("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f", depth, state->seldepth,
+                     1000.0 * state->elapsed, int64_t(nodes), nps);
+            }
+            control->stop_allowed = true;
+            search_pass_end(pass, depth);
+            if (search_pass_should_stop()) return;
+            state->line_index++;
+        }
+    }
+}
+
+}  // namespace
+
+void search_smp(int thread) {
+    assert(thread >= 0 && thread < max_threads);
+    thread_control_t* control = &thread_control[thread];
+    thread_state_t* state = &thread_state[thread];
+    root_state_t* root = &root_state[thread];
+
+    control->abort_point = true;
+    try {
+        root->root_moves = search_request.root_moves;
+        copy_request_board(&state->board);
+        state->stopwatch = stopwatch_t{};
+        my_timer_start(&state->stopwatch);
+        search_reset_tables(thread);
+        search_full_init(&root->root_moves, &state->board, thread);
+        search_deepen(thread);
+    } catch (const search_abort&) {
+        // Only what was filed in place (table, killers, histories, best lines) stays.
+        search_update_current(thread);
+    }
+    control->abort_point = false;
+}
+
+void search_build_root_moves() {
+    board_t* board = &search_request.board;
+    move_list_t* list = &search_request.root_moves;
+    checkers_t checkers;
+    attack_set(&checkers, board);
+    if (checkers.count > 0) {
+        gen_evasions(list, board, &checkers, true, false);
+    } else {
+        gen_moves(list, board);
+        list_filter(list, board, pseudo_is_legal, true);
+    }
+}
+
+void search_prepare() {
+    search_clear_display();
+    int lines = option_get_int("MultiPV");
+    if (lines < 1) lines = 1;
+    if (lines > max_lines) lines = max_lines;
+    search_request.multipv_last = lines - 1;
+    for (int t = 0; t < thread_count; t++) thread_state[t].line_index = 0;
+
+    search_build_root_moves();
+    const int count = search_request.root_moves.count;
+    if (count <= search_request.multipv_last) search_request.multipv_last = count - 1;
+    if (count <= 1) {
+        search_request.depth_capped = true;
+        search_request.depth_cap = 4;
+    }
+    trans_set_date(&trans_table, (trans_table.generation + 1) % trans_generations);
+}
+
+void search_single() {
+    search_prepare();
+    search_smp(0);
 }

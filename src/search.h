@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "board.h"
 #include "list.h"
@@ -188,3 +189,60 @@ inline void search_count_root(int thread) {
     thread_state[thread].nodes += 1;
     thread_control[thread].check_countdown -= 1;
 }
+
+// ===========================================================================
+// Root search and best lines: the displayed lines and their progress lines
+// ===========================================================================
+
+constexpr int pv_text_size = 512;  // bytes of a displayed variation, its string end included
+
+// One displayed MultiPV line, shared by all threads under display_lock.
+struct display_line_t {
+    int32_t mate_in;  // moves to mate (negative: mated), 0 for other scores
+    int32_t depth;
+    int32_t seldepth;
+    int32_t score;
+    double time_ms;
+    int64_t nodes;
+    char pv_text[pv_text_size];
+};
+
+extern display_line_t display_lines[max_lines];
+// The one lock of the search; only search_update_best takes it.
+extern std::mutex display_lock;
+
+// Empties the ten displayed lines, as each "go" starts.
+void search_clear_display();
+
+// Files the thread's line line_index in the displayed lines and prints them;
+// thread 0 also runs the score-drop test.
+void search_update_best(int thread);
+// Thread 0: "info currmove" before a re-search, once the search has run a second.
+void search_update_root(int thread);
+
+// The mate distance of a score in moves, for the "score mate" lines; 0 for no mate score.
+int search_mate_in(int score);
+
+// ===========================================================================
+// Search driver: one thread's iterative deepening
+// ===========================================================================
+
+// One thread's whole search of the request's position over the request's root
+// moves: thread 0 with its MultiPV passes, progress lines and stop rules,
+// helpers deepening until their stop request. Returns when the search ends or
+// is abandoned at a stop check.
+void search_smp(int thread);
+
+// The legal root moves of the request's board into its root_moves, in
+// generation order with their generator scores.
+void search_build_root_moves();
+
+// The part of a "go" that needs no book and no helper: displayed lines
+// cleared, MultiPV count (option "MultiPV", kept within 1..10 and the root move
+// count), line indices, root moves, the cap of a position with at most one
+// move, and the table's next generation. Call after search_clear and the limits.
+void search_prepare();
+
+// A whole search on thread 0 alone, without the book: search_prepare, then
+// search_smp(0). Needs a stack of several megabytes (posix_run_with_large_stack).
+void search_single();
