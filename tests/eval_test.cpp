@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -165,21 +167,23 @@ void expect_mirror_equal(board_t* board, std::mt19937& random, bool files) {
     }
 }
 
-// Plays random legal games and checks every position reached.
+// Plays random legal games and checks every position reached; each call has a
+// board of its own, so threads may play at once.
 template <typename Check>
 void random_games(const std::vector<std::string>& starts, int games, int plies, uint32_t seed, Check check) {
     std::mt19937 random(seed);
-    static board_t board;
+    std::unique_ptr<board_t> board_record(new board_t);
+    board_t* board = board_record.get();
     for (int game = 0; game < games; game++) {
-        board_from_fen(&board, starts[game % starts.size()].c_str());
+        board_from_fen(board, starts[game % starts.size()].c_str());
         for (int ply = 0; ply < plies; ply++) {
-            check(&board, random);
+            check(board, random);
             if (::testing::Test::HasFatalFailure()) return;
             move_list_t list;
-            gen_legal_moves(&list, &board);
-            if (list.count == 0 || board.halfmove_clock >= 100) break;
+            gen_legal_moves(&list, board);
+            if (list.count == 0 || board->halfmove_clock >= 100) break;
             undo_record_t undo;
-            move_do(&board, list.moves[random() % list.count], &undo);
+            move_do(board, list.moves[random() % list.count], &undo);
         }
     }
 }
@@ -642,6 +646,50 @@ TEST(EvalKing, NothingWithoutTheDangerFlag) {
 
 // With three or fewer piece-list entries on a side the window never cuts the
 // evaluation short.
+// Every search thread evaluates at once, each through its own caches.
+TEST(EvalConcurrency, ThreadsWithTheirOwnCachesAgree) {
+    constexpr int thread_total = 4;
+    auto play = [](int thread, std::vector<int>* scores) {
+        random_games(game_starts, 8, 120, 31337, [&](board_t* board, std::mt19937&) {
+            scores->push_back(eval(board, full_alpha, full_beta, thread));
+        });
+    };
+    std::vector<int> alone;
+    play(0, &alone);
+    std::vector<std::vector<int>> scores(thread_total);
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < thread_total; thread++) {
+        material_clear(thread);
+        pawn_clear(thread);
+    }
+    for (int thread = 0; thread < thread_total; thread++) threads.emplace_back(play, thread, &scores[thread]);
+    for (std::thread& thread : threads) thread.join();
+    for (int thread = 0; thread < thread_total; thread++) EXPECT_EQ(scores[thread], alone) << thread;
+}
+
+// The tables a second initialisation may rebuild keep their values.
+TEST(EvalCore, InitTablesAreStable) {
+    eval_init();
+    const int white_gains[] = {0, 10, 18, 34, 66, 98, 130};
+    const int black_gains[] = {0, 5, 17, 33, 65, 97, 129};
+    int white_total = 0, black_total = 0, value_total = 0;
+    for (int code = 0; code < 256; code++) {
+        white_total += mobility_gain[colour_white][code];
+        black_total += mobility_gain[colour_black][code];
+        value_total += attacker_value[code];
+    }
+    EXPECT_EQ(white_total, 7);
+    EXPECT_EQ(black_total, 7);
+    for (int code : white_gains) EXPECT_EQ(mobility_gain[colour_white][code], 1) << code;
+    for (int code : black_gains) EXPECT_EQ(mobility_gain[colour_black][code], 1) << code;
+    EXPECT_EQ(attacker_value[white_knight], 1);
+    EXPECT_EQ(attacker_value[black_bishop], 1);
+    EXPECT_EQ(attacker_value[white_rook], 2);
+    EXPECT_EQ(attacker_value[black_queen], 4);
+    EXPECT_EQ(attacker_value[white_king], 0);
+    EXPECT_EQ(value_total, 16);
+}
+
 TEST(EvalCore, NoEarlyExitWithFewPieces) {
     const char* fens[] = {
         "r3k3/pppq4/8/8/8/8/PPPPPPPP/RNBQKBNR w KQq - 0 1",
