@@ -41,8 +41,9 @@ int run_eval(int argc, char** argv) {
     pawn_summary_t pawns;
     material_get_info(&material, &board, 0);
     pawn_get_info(&pawns, &board, 0);
-    std::printf("material %d %d phase %d scale %d %d\n", material.opening_score, material.endgame_score,
-                material.game_phase, material.scale_factor[0], material.scale_factor[1]);
+    std::printf("material %d %d phase %d scale %d %d\n", material.opening_score,
+                material.endgame_score, material.game_phase, material.scale_factor[0],
+                material.scale_factor[1]);
     std::printf("pawns %d %d\n", pawns.opening_score, pawns.endgame_score);
     std::printf("pst %d %d\n", board.pst_opening, board.pst_endgame);
     int opening = 0, endgame = 0;
@@ -84,7 +85,8 @@ int run_bench_eval(int argc, char**) {
     if (argc != 0) return 2;
     eval_tables_init();
     std::vector<board_t>* positions = new std::vector<board_t>();
-    positions->reserve(sizeof(bench_eval_fens) / sizeof(bench_eval_fens[0]) + bench_games * bench_plies);
+    positions->reserve(sizeof(bench_eval_fens) / sizeof(bench_eval_fens[0]) +
+                       bench_games * bench_plies);
     static board_t board;
     for (const char* fen : bench_eval_fens) {
         board_from_fen(&board, fen);
@@ -132,7 +134,8 @@ int run_bench_eval(int argc, char**) {
 }
 
 const devtool_registration registrations[] = {
-    {"eval", run_eval, "FEN [MOVES...]: the terms and (last line) the full-window score for the side to move"},
+    {"eval", run_eval,
+     "FEN [MOVES...]: the terms and (last line) the full-window score for the side to move"},
     {"bench eval", run_bench_eval, ": full evaluations per second, cold and warm caches"},
 };
 

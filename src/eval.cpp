@@ -17,7 +17,6 @@ int32_t attacker_value[256];
 
 namespace {
 
-
 // Patterns.
 constexpr int32_t trapped_bishop_penalty = 100;
 constexpr int32_t trapped_bishop_far_penalty = 50;
@@ -51,7 +50,9 @@ inline int32_t distance(int32_t square_1, int32_t square_2) {
     return vector_king_distance[square_1 - square_2 + delta_offset];
 }
 
-inline int32_t square_colour(int32_t square) { return (square ^ (square >> 4)) & 1; }
+inline int32_t square_colour(int32_t square) {
+    return (square ^ (square >> 4)) & 1;
+}
 
 }  // namespace
 
@@ -93,14 +94,12 @@ void eval_init() {
     // a half-built table.
     int32_t gain[2][256] = {};
     int32_t value[256] = {};
-    const int32_t types[] = {white_pawn_bit | black_pawn_bit, knight_bit, bishop_bit, rook_bit, queen_bits,
-                             king_bit};
     for (int colour = 0; colour < 2; colour++) {
         const int32_t other = colour ^ 1;
         gain[colour][content_empty] = 1;
-        for (int32_t type : types) {
-            int32_t code = type == (white_pawn_bit | black_pawn_bit) ? pawn_by_colour[other] : type | colour_bit(other);
-            gain[colour][code] = 1;
+        gain[colour][pawn_by_colour[other]] = 1;
+        for (int32_t type : {knight_bit, bishop_bit, rook_bit, queen_bits, king_bit}) {
+            gain[colour][type | colour_bit(other)] = 1;
         }
     }
     for (int colour = 0; colour < 2; colour++) {
@@ -111,7 +110,8 @@ void eval_init() {
     }
     for (int colour = 0; colour < 2; colour++) {
         for (int code = 0; code < 256; code++) {
-            if (mobility_gain[colour][code] != gain[colour][code]) mobility_gain[colour][code] = gain[colour][code];
+            if (mobility_gain[colour][code] != gain[colour][code])
+                mobility_gain[colour][code] = gain[colour][code];
         }
     }
     for (int code = 0; code < 256; code++) {
@@ -166,16 +166,20 @@ void eval_pattern(const board_t* board, int* opening, int* endgame) {
     }
 
     // Bishops shut in behind their own blocked centre pawn.
-    if (c[square_d2] == white_pawn && c[square_d3] != content_empty && c[square_c1] == white_bishop) {
+    if (c[square_d2] == white_pawn && c[square_d3] != content_empty &&
+        c[square_c1] == white_bishop) {
         op -= blocked_bishop_penalty;
     }
-    if (c[square_e2] == white_pawn && c[square_e3] != content_empty && c[square_f1] == white_bishop) {
+    if (c[square_e2] == white_pawn && c[square_e3] != content_empty &&
+        c[square_f1] == white_bishop) {
         op -= blocked_bishop_penalty;
     }
-    if (c[square_d7] == black_pawn && c[square_d6] != content_empty && c[square_c8] == black_bishop) {
+    if (c[square_d7] == black_pawn && c[square_d6] != content_empty &&
+        c[square_c8] == black_bishop) {
         op += blocked_bishop_penalty;
     }
-    if (c[square_e7] == black_pawn && c[square_e6] != content_empty && c[square_f8] == black_bishop) {
+    if (c[square_e7] == black_pawn && c[square_e6] != content_empty &&
+        c[square_f8] == black_bishop) {
         op += blocked_bishop_penalty;
     }
 
@@ -208,7 +212,8 @@ void eval_pattern(const board_t* board, int* opening, int* endgame) {
 namespace {
 
 // Empty cells along each direction, plus one for an enemy man that ends it.
-inline int32_t line_mobility(const int32_t* content, const int32_t* gain, int32_t from, const int32_t* steps) {
+inline int32_t line_mobility(const int32_t* content, const int32_t* gain, int32_t from,
+                             const int32_t* steps) {
     int32_t count = 0;
     for (; *steps != 0; steps++) {
         const int32_t step = *steps;
@@ -232,8 +237,8 @@ inline bool seventh_rank_target(const board_t* board, const pawn_summary_t* pawn
 
 }  // namespace
 
-void eval_piece(const board_t* board, const material_summary_t* material, const pawn_summary_t* pawns,
-                int* opening, int* endgame) {
+void eval_piece(const board_t* board, const material_summary_t* material,
+                const pawn_summary_t* pawns, int* opening, int* endgame) {
     const int32_t* content = board->content;
     int op[2] = {0, 0};
     int eg[2] = {0, 0};
@@ -261,7 +266,8 @@ void eval_piece(const board_t* board, const material_summary_t* material, const 
                         const int32_t to = from + *step;
                         // A target an enemy pawn covers is no real gain.
                         const int32_t behind = to - enemy_pawn_step;
-                        if (content[behind - 1] == enemy_pawn || content[behind + 1] == enemy_pawn) continue;
+                        if (content[behind - 1] == enemy_pawn || content[behind + 1] == enemy_pawn)
+                            continue;
                         count += gain[content[to]];
                     }
                     const int32_t mobility = count - knight_mobility_base;
@@ -278,7 +284,8 @@ void eval_piece(const board_t* board, const material_summary_t* material, const 
                     break;
                 }
                 case bishop_bit: {
-                    const int32_t mobility = line_mobility(content, gain, from, bishop_steps) - bishop_mobility_base;
+                    const int32_t mobility =
+                        line_mobility(content, gain, from, bishop_steps) - bishop_mobility_base;
                     op[colour] += bishop_mobility_weight * mobility;
                     eg[colour] += bishop_mobility_weight * mobility;
                     if (relative_row >= relative_row_enemy_half) {
@@ -288,7 +295,8 @@ void eval_piece(const board_t* board, const material_summary_t* material, const 
                     break;
                 }
                 case rook_bit: {
-                    const int32_t mobility = line_mobility(content, gain, from, rook_steps) - rook_mobility_base;
+                    const int32_t mobility =
+                        line_mobility(content, gain, from, rook_steps) - rook_mobility_base;
                     op[colour] += rook_mobility_opening * mobility;
                     eg[colour] += rook_mobility_endgame * mobility;
                     const int32_t file = from & 15;
@@ -322,10 +330,12 @@ void eval_piece(const board_t* board, const material_summary_t* material, const 
                     break;
                 }
                 case queen_bits: {
-                    const int32_t mobility = line_mobility(content, gain, from, queen_steps) - queen_mobility_base;
+                    const int32_t mobility =
+                        line_mobility(content, gain, from, queen_steps) - queen_mobility_base;
                     op[colour] += queen_mobility_opening * mobility;
                     eg[colour] += queen_mobility_endgame * mobility;
-                    const int32_t closeness = queen_closeness_base - std::abs((from & 15) - (enemy_king & 15)) -
+                    const int32_t closeness = queen_closeness_base -
+                                              std::abs((from & 15) - (enemy_king & 15)) -
                                               std::abs((from >> 4) - (enemy_king >> 4));
                     op[colour] += closeness;
                     eg[colour] += closeness;
@@ -408,7 +418,8 @@ inline bool king_zone_attacker(const board_t* board, int32_t king, int32_t from,
         const int32_t step = attack_line_step[*zone + delta_offset];
         int32_t square = from + step;
         while (true) {
-            if (square_is_ok(square) && vector_king_distance[king - square + delta_offset] <= 2) return true;
+            if (square_is_ok(square) && vector_king_distance[king - square + delta_offset] <= 2)
+                return true;
             if (board->content[square] != content_empty) break;
             square += step;
         }
@@ -418,11 +429,13 @@ inline bool king_zone_attacker(const board_t* board, int32_t king, int32_t from,
 
 }  // namespace
 
-void eval_king(const board_t* board, const material_summary_t* material, int* opening, int* endgame) {
+void eval_king(const board_t* board, const material_summary_t* material, int* opening,
+               int* endgame) {
     (void)endgame;
     int32_t danger[2] = {0, 0};
     static constexpr int32_t king_side_right[2] = {castle_white_king_side, castle_black_king_side};
-    static constexpr int32_t queen_side_right[2] = {castle_white_queen_side, castle_black_queen_side};
+    static constexpr int32_t queen_side_right[2] = {castle_white_queen_side,
+                                                    castle_black_queen_side};
     static constexpr int32_t king_side_square[2] = {square_g1, square_g8};
     static constexpr int32_t queen_side_square[2] = {square_b1, square_b8};
 
@@ -457,7 +470,9 @@ void eval_king(const board_t* board, const material_summary_t* material, int* op
                 weight += attacker_value[piece];
             }
         }
-        value += (king_attack_weight * weight * attacker_count_scale[attackers < 15 ? attackers : 15]) / 256;
+        value +=
+            (king_attack_weight * weight * attacker_count_scale[attackers < 15 ? attackers : 15]) /
+            256;
         danger[colour] = value;
     }
 
@@ -471,14 +486,21 @@ void eval_king(const board_t* board, const material_summary_t* material, int* op
 namespace {
 
 // Normalised squares (the pawn side moving up, its pawn on files a-d).
-constexpr int32_t norm_a7 = square_a7, norm_a8 = square_a8, norm_b7 = square_b7, norm_b8 = square_b8;
-constexpr int32_t norm_c7 = square_c7, norm_c8 = square_c8, norm_d7 = square_d7, norm_d8 = square_d8;
-constexpr int32_t norm_e7 = square_e7, norm_e8 = square_e8, norm_g7 = square_g7, norm_h7 = square_h7;
+constexpr int32_t norm_a7 = square_a7, norm_a8 = square_a8, norm_b7 = square_b7,
+                  norm_b8 = square_b8;
+constexpr int32_t norm_c7 = square_c7, norm_c8 = square_c8, norm_d7 = square_d7,
+                  norm_d8 = square_d8;
+constexpr int32_t norm_e7 = square_e7, norm_e8 = square_e8, norm_g7 = square_g7,
+                  norm_h7 = square_h7;
 constexpr int32_t column_a = 4, column_b = 5, column_d = 7, column_h = 11;
 
-inline int32_t promotion_square(int32_t square) { return promotion_rank_base[0] | (square & 15); }
+inline int32_t promotion_square(int32_t square) {
+    return promotion_rank_base[0] | (square & 15);
+}
 
-inline bool bishop_is_piece(int32_t piece) { return (piece & queen_bits) == bishop_bit; }
+inline bool bishop_is_piece(int32_t piece) {
+    return (piece & queen_bits) == bishop_bit;
+}
 
 // Does a colour's bishop stand on a square of the given square colour?
 inline bool has_bishop_on(const board_t* board, int32_t colour, int32_t wanted) {
@@ -502,7 +524,9 @@ bool bishop_stops_pawn(int32_t pawn, int32_t bishop_king, int32_t bishop) {
     return false;
 }
 
-inline bool queen_on_column(int32_t queen, int32_t column) { return (queen & 15) == column; }
+inline bool queen_on_column(int32_t queen, int32_t column) {
+    return (queen & 15) == column;
+}
 
 // List [K, P, Kq, Q]: the rook and bishop pawns on the seventh rank that a
 // queen cannot stop in time.
@@ -552,11 +576,21 @@ bool queen_against_pawn_draw(const int* list, int32_t turn) {
 // Men of each ending that the list tests read, kings included.
 constexpr int32_t men_in_ending(int32_t code) {
     switch (code) {
-        case ending_kqkp: case ending_kpkq: case ending_krkp: case ending_kpkr:
-        case ending_kbkp: case ending_kpkb: case ending_knkp: case ending_kpkn:
-        case ending_knpk: case ending_kknp:
+        case ending_kqkp:
+        case ending_kpkq:
+        case ending_krkp:
+        case ending_kpkr:
+        case ending_kbkp:
+        case ending_kpkb:
+        case ending_knkp:
+        case ending_kpkn:
+        case ending_knpk:
+        case ending_kknp:
             return 4;
-        case ending_krpkr: case ending_krkrp: case ending_kbpkb: case ending_kbkbp:
+        case ending_krpkr:
+        case ending_krkrp:
+        case ending_kbpkb:
+        case ending_kbkbp:
             return 5;
         default:
             return 0;
@@ -569,8 +603,8 @@ void draw_init_list(int list[draw_list_size], const board_t* board, int colour) 
     assert(colour == 0 || colour == 1);
     int32_t count = 0;
     const int32_t limit = draw_list_size - 1;
-    const int32_t* sources[4] = {board->piece_list[colour], board->pawn_list[colour], board->piece_list[colour ^ 1],
-                                 board->pawn_list[colour ^ 1]};
+    const int32_t* sources[4] = {board->piece_list[colour], board->pawn_list[colour],
+                                 board->piece_list[colour ^ 1], board->pawn_list[colour ^ 1]};
     for (const int32_t* source : sources) {
         for (; *source != 0 && count < limit; source++) list[count++] = *source;
     }
@@ -618,20 +652,21 @@ bool draw_kpkn(const int* list) {
 }
 
 bool draw_krpkr(const int* list) {
-    const int32_t king = list[0], rook = list[1], pawn = list[2], defender = list[3], defender_rook = list[4];
+    const int32_t king = list[0], rook = list[1], pawn = list[2], defender = list[3],
+                  defender_rook = list[4];
     const int32_t promotion = promotion_square(pawn);
     if (defender == promotion) return (defender_rook & 15) > (pawn & 15);
     if ((defender & 15) == (pawn & 15) && (defender >> 4) > (pawn >> 4)) return true;
-    if (rook == promotion && (pawn >> 4) == row_seventh && (defender == norm_g7 || defender == norm_h7) &&
-        (defender_rook & 15) == (pawn & 15)) {
+    if (rook == promotion && (pawn >> 4) == row_seventh &&
+        (defender == norm_g7 || defender == norm_h7) && (defender_rook & 15) == (pawn & 15)) {
         if ((defender_rook >> 4) <= 6) return distance(king, pawn) > 1;
         return distance(king, pawn) > 2;
     }
     return false;
 }
 
-void eval_draw(const board_t* board, const material_summary_t* material, const pawn_summary_t* pawns,
-               int scale[2]) {
+void eval_draw(const board_t* board, const material_summary_t* material,
+               const pawn_summary_t* pawns, int scale[2]) {
     for (int32_t colour = 0; colour < 2; colour++) {
         const int32_t enemy = colour ^ 1;
         const int32_t enemy_king = board->piece_list[enemy][0];
@@ -639,9 +674,11 @@ void eval_draw(const board_t* board, const material_summary_t* material, const p
         const int32_t lone = pawns->lone_file_pawn[colour];
 
         // A rook pawn with the wrong bishop, the defending king in the corner.
-        if ((flags & side_bishops_pawns) != 0 && lone != 0 && ((lone & 15) == column_a || (lone & 15) == column_h)) {
+        if ((flags & side_bishops_pawns) != 0 && lone != 0 &&
+            ((lone & 15) == column_a || (lone & 15) == column_h)) {
             const int32_t promotion = promotion_rank_base[colour] | (lone & 15);
-            if (distance(enemy_king, promotion) <= 1 && !has_bishop_on(board, colour, square_colour(promotion))) {
+            if (distance(enemy_king, promotion) <= 1 &&
+                !has_bishop_on(board, colour, square_colour(promotion))) {
                 scale[colour] = 0;
             }
         }
@@ -670,8 +707,13 @@ void eval_draw(const board_t* board, const material_summary_t* material, const p
 
     int32_t pawn_side;
     switch (code) {
-        case ending_kpkq: case ending_kpkr: case ending_kpkb: case ending_kpkn: case ending_knpk:
-        case ending_krpkr: case ending_kbpkb:
+        case ending_kpkq:
+        case ending_kpkr:
+        case ending_kpkb:
+        case ending_kpkn:
+        case ending_knpk:
+        case ending_krpkr:
+        case ending_kbpkb:
             pawn_side = colour_white;
             break;
         default:
@@ -685,26 +727,34 @@ void eval_draw(const board_t* board, const material_summary_t* material, const p
 
     bool draw = false;
     switch (code) {
-        case ending_kqkp: case ending_kpkq:
+        case ending_kqkp:
+        case ending_kpkq:
             draw = queen_against_pawn_draw(list, turn);
             break;
-        case ending_krkp: case ending_kpkr:
+        case ending_krkp:
+        case ending_kpkr:
             draw = draw_kpkr(list, turn);
             break;
-        case ending_kbkp: case ending_kpkb:
+        case ending_kbkp:
+        case ending_kpkb:
             draw = bishop_stops_pawn(list[1], list[2], list[3]);
             break;
-        case ending_knkp: case ending_kpkn:
+        case ending_knkp:
+        case ending_kpkn:
             draw = draw_kpkn(list);
             break;
-        case ending_knpk: case ending_kknp:
+        case ending_knpk:
+        case ending_kknp:
             draw = list[2] == norm_a7 && distance(list[3], norm_a8) <= 1;
             break;
-        case ending_krpkr: case ending_krkrp:
+        case ending_krpkr:
+        case ending_krkrp:
             draw = draw_krpkr(list);
             break;
-        case ending_kbpkb: case ending_kbkbp:
-            draw = square_colour(list[1]) != square_colour(list[4]) && bishop_stops_pawn(list[2], list[3], list[4]);
+        case ending_kbpkb:
+        case ending_kbkbp:
+            draw = square_colour(list[1]) != square_colour(list[4]) &&
+                   bishop_stops_pawn(list[2], list[3], list[4]);
             break;
         default:
             break;
@@ -773,7 +823,8 @@ void eval_passer(const board_t* board, const pawn_summary_t* pawns, int* opening
             } else if (board->content[ahead] != content_empty) {
                 base = passer_blocked;
             } else {
-                base = see_move(move_make(square, ahead), board) >= 0 ? passer_free : passer_blocked;
+                base =
+                    see_move(move_make(square, ahead), board) >= 0 ? passer_free : passer_blocked;
             }
             base += passer_enemy_king_weight * distance(ahead, enemy_king) -
                     passer_own_king_weight * distance(ahead, own_king);
@@ -797,7 +848,6 @@ inline int32_t blend(int32_t opening, int32_t endgame, int32_t phase) {
 }  // namespace
 
 int eval(board_t* board, int alpha, int beta, int thread) {
-    assert(board_is_ok(board));
     material_summary_t material;
     material_get_info(&material, board, thread);
     pawn_summary_t pawn_summary;
@@ -826,7 +876,8 @@ int eval(board_t* board, int alpha, int beta, int thread) {
     if (board->piece_list_len[0] > 3 && board->piece_list_len[1] > 3) {
         int32_t estimate = blend(opening, endgame, material.game_phase);
         if (!white_to_move) estimate = -estimate;
-        if (estimate - early_exit_margin >= beta || estimate + early_exit_margin <= alpha) return estimate;
+        if (estimate - early_exit_margin >= beta || estimate + early_exit_margin <= alpha)
+            return estimate;
     }
 
     eval_piece(board, &material, pawns, &opening, &endgame);

@@ -46,16 +46,17 @@ int eval(board_t* board, int alpha, int beta, int thread);
 void eval_pattern(const board_t* board, int* opening, int* endgame);
 void eval_passer(const board_t* board, const pawn_summary_t* pawns, int* opening, int* endgame);
 bool passer_is_unstoppable(const board_t* board, int colour, int square);
-void eval_piece(const board_t* board, const material_summary_t* material, const pawn_summary_t* pawns,
-                int* opening, int* endgame);
-void eval_king(const board_t* board, const material_summary_t* material, int* opening, int* endgame);
+void eval_piece(const board_t* board, const material_summary_t* material,
+                const pawn_summary_t* pawns, int* opening, int* endgame);
+void eval_king(const board_t* board, const material_summary_t* material, int* opening,
+               int* endgame);
 int shelter_file(const board_t* board, int file, int rank, int colour);
 int storm_file(const board_t* board, int file, int colour);
 int shelter_square(const board_t* board, int square, int colour);
 
 // Endgame draw rules: lower scale entries (by colour) to 0.
-void eval_draw(const board_t* board, const material_summary_t* material, const pawn_summary_t* pawns,
-               int scale[2]);
+void eval_draw(const board_t* board, const material_summary_t* material,
+               const pawn_summary_t* pawns, int scale[2]);
 // Squares of the men, the colour's first, 0-terminated, turned so that the
 // colour moves up the board with its first pawn on files a-d.
 void draw_init_list(int list[draw_list_size], const board_t* board, int colour);

@@ -1,17 +1,18 @@
 // Static evaluation: colour and file symmetry, known draws, and the values
 // that pin the formulas of the passed-pawn, pattern, piece and king terms.
+#include "eval.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
 #include <random>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "attack.h"
 #include "board.h"
-#include "eval.h"
 #include "fen.h"
 #include "hash.h"
 #include "list.h"
@@ -32,7 +33,7 @@ constexpr int full_alpha = -32767;
 constexpr int full_beta = 32767;
 
 class EvalEnvironment : public ::testing::Environment {
-  public:
+   public:
     void SetUp() override {
         util_init();
         square_init();
@@ -52,7 +53,8 @@ class EvalEnvironment : public ::testing::Environment {
     }
 };
 
-const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new EvalEnvironment);
+const ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new EvalEnvironment);
 
 board_t* make_board(const std::string& fen) {
     static board_t boards[4];
@@ -62,7 +64,9 @@ board_t* make_board(const std::string& fen) {
     return board;
 }
 
-int eval_full(const std::string& fen) { return eval(make_board(fen), full_alpha, full_beta, 0); }
+int eval_full(const std::string& fen) {
+    return eval(make_board(fen), full_alpha, full_beta, 0);
+}
 
 // FEN text of a board, for failure messages.
 std::string board_to_fen(const board_t* board) {
@@ -125,10 +129,12 @@ void mirror_board(board_t* dst, const board_t* src, bool files) {
         dst->piece_list_len[to] = src->piece_list_len[colour];
         dst->pawn_list_len[to] = src->pawn_list_len[colour];
         for (int column = 0; column < 16; column++) {
-            dst->pawn_rank_bits[to][column ^ (files ? 15 : 0)] = src->pawn_rank_bits[colour][column];
+            dst->pawn_rank_bits[to][column ^ (files ? 15 : 0)] =
+                src->pawn_rank_bits[colour][column];
         }
     }
-    for (int kind = 0; kind < 12; kind++) dst->kind_count[files ? kind : kind ^ 1] = src->kind_count[kind];
+    for (int kind = 0; kind < 12; kind++)
+        dst->kind_count[files ? kind : kind ^ 1] = src->kind_count[kind];
     if (!files) {
         dst->side_to_move = src->side_to_move ^ 1;
         dst->castle_rights = ((src->castle_rights & 3) << 2) | ((src->castle_rights >> 2) & 3);
@@ -143,8 +149,10 @@ void mirror_board(board_t* dst, const board_t* src, bool files) {
     for (int32_t square = 0; square < 256; square++) {
         const int32_t piece = dst->content[square];
         if (!square_is_ok(square) || piece == content_empty) continue;
-        dst->pst_opening += pst_value(kind12_by_piece[piece], sq64_by_square[square], phase_opening);
-        dst->pst_endgame += pst_value(kind12_by_piece[piece], sq64_by_square[square], phase_endgame);
+        dst->pst_opening +=
+            pst_value(kind12_by_piece[piece], sq64_by_square[square], phase_opening);
+        dst->pst_endgame +=
+            pst_value(kind12_by_piece[piece], sq64_by_square[square], phase_endgame);
     }
     dst->position_key = hash_key(dst);
     dst->pawn_layout_key = hash_pawn_layout_key(dst);
@@ -170,7 +178,8 @@ void expect_mirror_equal(board_t* board, std::mt19937& random, bool files) {
 // Plays random legal games and checks every position reached; each call has a
 // board of its own, so threads may play at once.
 template <typename Check>
-void random_games(const std::vector<std::string>& starts, int games, int plies, uint32_t seed, Check check) {
+void random_games(const std::vector<std::string>& starts, int games, int plies, uint32_t seed,
+                  Check check) {
     std::mt19937 random(seed);
     std::unique_ptr<board_t> board_record(new board_t);
     board_t* board = board_record.get();
@@ -213,7 +222,8 @@ std::string random_king_attack(std::mt19937& random) {
                     sq64 = static_cast<int>(random() % 64);
                 }
                 if (content[sq64] != 0) continue;
-                if ((piece == white_pawn || piece == black_pawn) && (sq64 < 8 || sq64 >= 56)) continue;
+                if ((piece == white_pawn || piece == black_pawn) && (sq64 < 8 || sq64 >= 56))
+                    continue;
                 content[sq64] = piece;
                 return;
             }
@@ -221,14 +231,16 @@ std::string random_king_attack(std::mt19937& random) {
         const int white_king_sq = static_cast<int>(random() % 64);
         int black_king_sq = static_cast<int>(random() % 64);
         if (black_king_sq == white_king_sq) continue;
-        int dr = (black_king_sq >> 3) - (white_king_sq >> 3), df = (black_king_sq & 7) - (white_king_sq & 7);
+        int dr = (black_king_sq >> 3) - (white_king_sq >> 3),
+            df = (black_king_sq & 7) - (white_king_sq & 7);
         if (dr >= -1 && dr <= 1 && df >= -1 && df <= 1) continue;
         content[white_king_sq] = white_king;
         content[black_king_sq] = black_king;
-        const int attackers[] = {white_queen, black_queen, white_rook, black_rook, white_bishop,
-                                 black_bishop, white_knight, black_knight};
+        const int attackers[] = {white_queen,  black_queen,  white_rook,   black_rook,
+                                 white_bishop, black_bishop, white_knight, black_knight};
         for (int piece : attackers) {
-            int copies = static_cast<int>(random() % 2) + (piece == white_queen || piece == black_queen ? 1 : 0);
+            int copies = static_cast<int>(random() % 2) +
+                         (piece == white_queen || piece == black_queen ? 1 : 0);
             for (int i = 0; i < copies; i++) {
                 const int target = piece_colour(piece) == 0 ? black_king_sq : white_king_sq;
                 place(piece, random() % 4 == 0 ? -1 : target);
@@ -264,9 +276,12 @@ std::string random_king_attack(std::mt19937& random) {
             int count = 0;
             for (int from = 0; from < 256; from++) {
                 const int piece = cells[from];
-                if (piece == content_empty || piece == content_off_board || piece_colour(piece) != colour) continue;
+                if (piece == content_empty || piece == content_off_board ||
+                    piece_colour(piece) != colour)
+                    continue;
                 const int delta = king - from + delta_offset;
-                if (delta < 0 || delta >= delta_count || (piece & attack_piece_mask[delta]) == 0) continue;
+                if (delta < 0 || delta >= delta_count || (piece & attack_piece_mask[delta]) == 0)
+                    continue;
                 const int step = attack_any_step[delta];
                 int walk = from + step;
                 while (walk != king && cells[walk] == content_empty) walk += step;
@@ -277,7 +292,8 @@ std::string random_king_attack(std::mt19937& random) {
         for (int side : {static_cast<int>(random() % 2), 0, 1}) {
             const int own_king = side == 0 ? white_king_sq : black_king_sq;
             const int other_king = side == 0 ? black_king_sq : white_king_sq;
-            if (count_attackers(other_king, side) == 0 && count_attackers(own_king, side ^ 1) <= 2) {
+            if (count_attackers(other_king, side) == 0 &&
+                count_attackers(own_king, side ^ 1) <= 2) {
                 return fen + (side == 0 ? " w - - 0 1" : " b - - 0 1");
             }
         }
@@ -291,8 +307,9 @@ std::string random_king_attack(std::mt19937& random) {
 // ---------------------------------------------------------------------------
 
 TEST(EvalMirror, ColourMirrorOfRandomGames) {
-    random_games(game_starts, 40, 160, 12345,
-                 [](board_t* board, std::mt19937& random) { expect_mirror_equal(board, random, false); });
+    random_games(game_starts, 40, 160, 12345, [](board_t* board, std::mt19937& random) {
+        expect_mirror_equal(board, random, false);
+    });
 }
 
 TEST(EvalMirror, ColourMirrorOfKingAttacks) {
@@ -383,27 +400,35 @@ TEST(EvalDraw, RulesLowerTheRightScaleEntries) {
         {"rook pawns, right bishop", "6k1/8/8/4B3/7P/8/7P/K7 w - - 0 1", keep, keep},
         {"king and pawn", "8/8/4k3/8/8/4P3/4K3/8 w - - 0 1", keep, keep},
         {"rook and pawn, king in front", "8/1k6/1P6/8/8/8/r7/4K2R b - - 0 1", 0, 0},
-        {"rook and pawn, king on the corner, rook on the long side", "1k6/7r/1P6/8/8/8/8/3RK3 w - - 0 1", 0, 0},
-        {"rook and pawn, king on the corner, rook on the short side", "1k6/r7/1P6/8/8/8/8/3RK3 w - - 0 1", keep, keep},
+        {"rook and pawn, king on the corner, rook on the long side",
+         "1k6/7r/1P6/8/8/8/8/3RK3 w - - 0 1", 0, 0},
+        {"rook and pawn, king on the corner, rook on the short side",
+         "1k6/r7/1P6/8/8/8/8/3RK3 w - - 0 1", keep, keep},
         {"rook against an h-pawn, white to move", "K7/8/8/8/8/6k1/7p/3R4 w - - 0 1", 0, 0},
         {"rook against an h-pawn, black to move", "K7/8/8/8/8/6k1/7p/3R4 b - - 0 1", 0, 0},
         // The king in the corner holds the rook pawn: black cannot win, white still can.
         {"rook against an h-pawn, king near", "8/8/8/8/8/6k1/7p/3R3K b - - 0 1", keep, 0},
         {"opposite bishops, bishop on the path", "7k/3b4/8/3P4/8/8/8/2B1K3 w - - 0 1", 0, 0},
-        {"bishops of one colour, bishop on the path", "7k/8/3b4/3P4/8/8/8/2B1K3 w - - 0 1", keep, keep},
+        {"bishops of one colour, bishop on the path", "7k/8/3b4/3P4/8/8/8/2B1K3 w - - 0 1", keep,
+         keep},
         {"bishop against pawn, bishop covers the path", "7k/8/8/3P4/b7/8/8/4K3 w - - 0 1", 0, 0},
-        {"bishop against pawn, bishop behind its king", "8/8/8/1k1P4/b7/8/8/4K3 w - - 0 1", keep, keep},
+        {"bishop against pawn, bishop behind its king", "8/8/8/1k1P4/b7/8/8/4K3 w - - 0 1", keep,
+         keep},
         {"knight guards the b-pawn's square", "7k/8/nP6/8/8/8/8/4K3 w - - 0 1", 0, 0},
         {"knight guards the corner of an a-pawn", "7k/8/Pn6/8/8/8/8/4K3 w - - 0 1", keep, keep},
         {"knight and a-pawn, king in the corner", "k7/P7/8/8/8/8/8/4K1N1 w - - 0 1", 0, 0},
         {"knight and a-pawn, pawn behind", "k7/8/P7/8/8/8/8/4K1N1 w - - 0 1", keep, keep},
         {"queen against a7, defender far", "8/PK6/8/8/8/8/7q/7k b - - 0 1", 0, 0},
         {"queen against a7, defender near", "8/PK6/8/2k5/8/8/7q/8 b - - 0 1", keep, keep},
-        {"black c-pawns, king in front, dark bishop", "5b1k/8/8/2p5/2p5/8/2K5/7N w - - 0 1", keep, 0},
-        {"black c-pawns, king in front, light bishop", "4b2k/8/8/2p5/2p5/8/2K5/7N w - - 0 1", keep, keep},
+        {"black c-pawns, king in front, dark bishop", "5b1k/8/8/2p5/2p5/8/2K5/7N w - - 0 1", keep,
+         0},
+        {"black c-pawns, king in front, light bishop", "4b2k/8/8/2p5/2p5/8/2K5/7N w - - 0 1", keep,
+         keep},
         {"knight and pawn, king in front", "4k3/8/4K3/8/8/4n3/4p3/7R w - - 0 1", keep, keep},
-        {"knight and pawn against a piece, king in front", "8/8/8/3k4/8/4n3/4p3/4K2R w - - 0 1", keep, keep},
-        {"knight and pawn, king in front of an unadvanced pawn", "8/8/8/3k4/4p3/4n3/8/4K2R w - - 0 1", keep, 0},
+        {"knight and pawn against a piece, king in front", "8/8/8/3k4/8/4n3/4p3/4K2R w - - 0 1",
+         keep, keep},
+        {"knight and pawn, king in front of an unadvanced pawn",
+         "8/8/8/3k4/4p3/4n3/8/4K2R w - - 0 1", keep, 0},
     };
     for (const draw_case_t& test : cases) {
         board_t* board = make_board(test.fen);
@@ -413,8 +438,10 @@ TEST(EvalDraw, RulesLowerTheRightScaleEntries) {
         pawn_comp_info(&pawns, board);
         int scale[2] = {material.scale_factor[0], material.scale_factor[1]};
         eval_draw(board, &material, &pawns, scale);
-        EXPECT_EQ(scale[0], test.white_scale == keep ? material.scale_factor[0] : test.white_scale) << test.name;
-        EXPECT_EQ(scale[1], test.black_scale == keep ? material.scale_factor[1] : test.black_scale) << test.name;
+        EXPECT_EQ(scale[0], test.white_scale == keep ? material.scale_factor[0] : test.white_scale)
+            << test.name;
+        EXPECT_EQ(scale[1], test.black_scale == keep ? material.scale_factor[1] : test.black_scale)
+            << test.name;
     }
 }
 
@@ -443,10 +470,13 @@ TEST(EvalDraw, ListIsNormalisedForThePawnSide) {
     };
     const list_case_t cases[] = {
         // White pawn on the b-file: unchanged.
-        {"1k6/7r/1P6/8/8/8/8/3RK3 w - - 0 1", colour_white,
+        {"1k6/7r/1P6/8/8/8/8/3RK3 w - - 0 1",
+         colour_white,
          {square_e1, square_d1, square_b6, square_b8, square_h7}},
         // Black pawn on h2: files and ranks mirrored, the pawn on a7.
-        {"K7/8/8/8/8/6k1/7p/3R4 b - - 0 1", colour_black, {square_b6, square_a7, square_h1, square_e8}},
+        {"K7/8/8/8/8/6k1/7p/3R4 b - - 0 1",
+         colour_black,
+         {square_b6, square_a7, square_h1, square_e8}},
     };
     for (const list_case_t& test : cases) {
         int list[draw_list_size];
@@ -468,7 +498,7 @@ TEST(EvalPasser, OpeningValueByRow) {
     } cases[] = {
         {"k7/8/8/8/8/8/4P3/K7 w - - 0 1", 12}, {"k7/8/8/8/8/4P3/8/K7 w - - 0 1", 12},
         {"k7/8/8/8/4P3/8/8/K7 w - - 0 1", 18}, {"k7/8/8/4P3/8/8/8/K7 w - - 0 1", 29},
-        {"k7/8/4P3/8/8/8/8/K7 w - - 0 1", 47},  {"k7/4P3/8/8/8/8/8/K7 w - - 0 1", 70},
+        {"k7/8/4P3/8/8/8/8/K7 w - - 0 1", 47}, {"k7/4P3/8/8/8/8/8/K7 w - - 0 1", 70},
     };
     for (const auto& test : cases) {
         board_t* board = make_board(test.fen);
@@ -662,9 +692,11 @@ TEST(EvalConcurrency, ThreadsWithTheirOwnCachesAgree) {
         material_clear(thread);
         pawn_clear(thread);
     }
-    for (int thread = 0; thread < thread_total; thread++) threads.emplace_back(play, thread, &scores[thread]);
+    for (int thread = 0; thread < thread_total; thread++)
+        threads.emplace_back(play, thread, &scores[thread]);
     for (std::thread& thread : threads) thread.join();
-    for (int thread = 0; thread < thread_total; thread++) EXPECT_EQ(scores[thread], alone) << thread;
+    for (int thread = 0; thread < thread_total; thread++)
+        EXPECT_EQ(scores[thread], alone) << thread;
 }
 
 // The tables a second initialisation may rebuild keep their values.
@@ -705,5 +737,6 @@ TEST(EvalCore, StartPositionScoresTheTempo) {
     // Material, pawns, piece-square sums, patterns and activity all cancel;
     // the side to move keeps its bonus, blended at phase 0.
     EXPECT_EQ(eval_full(start_position_fen), tempo_bonus_opening);
-    EXPECT_EQ(eval_full("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"), tempo_bonus_opening);
+    EXPECT_EQ(eval_full("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"),
+              tempo_bonus_opening);
 }
