@@ -41,8 +41,13 @@ bool kpk_rook_pawn_draw(int32_t pawn, int32_t attacking_king, int32_t defending_
     if (square_column(pawn) != file_a) return false;
     if (vector_distance(defending_king, square_a8) <= 1) return true;
     const int32_t row = square_row(pawn) + (square_row(pawn) == row_second ? 1 : 0);
-    return square_column(attacking_king) == file_a && square_column(defending_king) == file_c &&
-           row < square_row(defending_king);
+    if (square_column(attacking_king) != file_a || square_column(defending_king) != file_c ||
+        row >= square_row(defending_king)) {
+        return false;
+    }
+    // A pawn on the seventh with its king behind it just queens: the king must
+    // be shut in on a8.
+    return square_row(pawn) != row_seventh || square_row(attacking_king) > square_row(pawn);
 }
 
 }  // namespace
