@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "attack.h"
 #include "move.h"

@@ -733,6 +733,45 @@ TEST(EvalCore, NoEarlyExitWithFewPieces) {
     }
 }
 
+// The terms of a full evaluation added up and blended, before any scaling.
+int blended_terms(board_t* board) {
+    material_summary_t material;
+    pawn_summary_t pawns;
+    material_comp_info(&material, board);
+    pawn_comp_info(&pawns, board);
+    int opening = material.opening_score + board->pst_opening + pawns.opening_score;
+    int endgame = material.endgame_score + board->pst_endgame + pawns.endgame_score;
+    const int sign = board->side_to_move == colour_white ? 1 : -1;
+    opening += sign * tempo_bonus_opening;
+    endgame += sign * tempo_bonus_endgame;
+    eval_pattern(board, &opening, &endgame);
+    eval_passer(board, &pawns, &opening, &endgame);
+    eval_piece(board, &material, &pawns, &opening, &endgame);
+    eval_king(board, &material, &opening, &endgame);
+    return ((game_phase_max - material.game_phase) * opening + material.game_phase * endgame) /
+           game_phase_max;
+}
+
+// Bishops on squares of different colours halve a full scale, never a smaller one.
+TEST(EvalCore, OppositeBishopsScale) {
+    const struct {
+        const char* name;
+        const char* fen;
+        int scale;
+    } cases[] = {
+        {"opposite bishops, two pawns up", "4k3/8/6b1/8/3P4/2P5/8/2B1K3 w - - 0 1", 8},
+        {"bishops of one colour, two pawns up", "4k3/8/5b2/8/3P4/2P5/8/2B1K3 w - - 0 1", 16},
+        {"opposite bishops, single pawn", "4k3/P7/8/8/3b4/8/8/4KB2 w - - 0 1", 4},
+    };
+    for (const auto& test : cases) {
+        board_t* board = make_board(test.fen);
+        const int blended = blended_terms(board);
+        ASSERT_GT(blended, 0) << test.name;
+        EXPECT_EQ(eval(board, full_alpha, full_beta, 0), blended * test.scale / scale_one)
+            << test.name;
+    }
+}
+
 TEST(EvalCore, StartPositionScoresTheTempo) {
     // Material, pawns, piece-square sums, patterns and activity all cancel;
     // the side to move keeps its bonus, blended at phase 0.
