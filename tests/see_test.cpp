@@ -39,6 +39,7 @@ const see_case_t see_cases[] = {
     {"KingTakesAnUndefendedMan", "4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "e1d2", 500},
     {"CastlingOntoAnAttackedSquare", "4k1r1/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", -10000},
     {"XrayQueenBehindTheMover", "4k3/4n3/8/3b4/8/5B2/6Q1/4K3 w - - 0 1", "f3d5", 325},
+    {"XraysBehindEachRecapture", "3r3k/3r4/8/3p4/8/3R4/3R4/3Q3K w - - 0 1", "d3d5", 100},
     {"QueenOffTheLineIsNoXray", "4k3/4n3/8/3b4/8/5B2/7Q/4K3 w - - 0 1", "f3d5", 0},
     {"BlackTakesAnUndefendedPawn", "4k3/8/5n2/8/4P3/8/8/4K3 b - - 0 1", "f6e4", 100},
     {"BlackTakesADefendedPawn", "4k3/8/5n2/8/4P3/3P4/8/4K3 b - - 0 1", "f6e4", -225},
