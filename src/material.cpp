@@ -20,7 +20,8 @@ void material_alloc() {
     for (int thread = 0; thread < max_threads; thread++) {
         material_cache_t* cache = &material_cache[thread];
         if (cache->entries == nullptr) {
-            cache->entries = static_cast<material_summary_t*>(my_malloc(material_cache_entries * sizeof(material_summary_t)));
+            cache->entries = static_cast<material_summary_t*>(
+                my_malloc(material_cache_entries * sizeof(material_summary_t)));
         }
         cache->entry_count = material_cache_entries;
         cache->index_mask = material_cache_entries - 1;
@@ -30,7 +31,8 @@ void material_alloc() {
 
 void material_clear(int thread) {
     material_cache_t* cache = &material_cache[thread];
-    if (cache->entries != nullptr) std::memset(cache->entries, 0, cache->entry_count * sizeof(material_summary_t));
+    if (cache->entries != nullptr)
+        std::memset(cache->entries, 0, cache->entry_count * sizeof(material_summary_t));
     cache->filled = 0;
     cache->probe_count = cache->hit_count = cache->store_count = cache->overwrite_count = 0;
 }
@@ -51,7 +53,17 @@ constexpr int32_t phase_total = 24;
 
 // A side's men, as far as the ending table tells them apart.
 enum men_signature : int32_t {
-    men_nothing, men_p, men_n, men_b, men_r, men_q, men_bp, men_np, men_rp, men_other, men_signature_count
+    men_nothing,
+    men_p,
+    men_n,
+    men_b,
+    men_r,
+    men_q,
+    men_bp,
+    men_np,
+    men_rp,
+    men_other,
+    men_signature_count
 };
 
 struct side_counts_t {
@@ -61,13 +73,15 @@ struct side_counts_t {
 int32_t side_men(const side_counts_t& side) {
     return side.pawns + side.knights + side.bishops + side.rooks + side.queens;
 }
-int32_t side_minors(const side_counts_t& side) { return side.knights + side.bishops; }
+int32_t side_minors(const side_counts_t& side) {
+    return side.knights + side.bishops;
+}
 int32_t side_weight(const side_counts_t& side) {
     return side.knights + side.bishops + 2 * side.rooks + 4 * side.queens;
 }
 int32_t side_piece_value(const side_counts_t& side) {
-    return knight_opening * side.knights + bishop_opening * side.bishops + rook_opening * side.rooks +
-           queen_opening * side.queens;
+    return knight_opening * side.knights + bishop_opening * side.bishops +
+           rook_opening * side.rooks + queen_opening * side.queens;
 }
 
 men_signature side_signature(const side_counts_t& side) {
@@ -122,7 +136,8 @@ uint8_t side_flags_of(const side_counts_t& own, const side_counts_t& other) {
         flags |= side_bishops_pawns;
         if (own.bishops <= 1 && other_has_piece) flags |= side_single_bishop;
     }
-    if (own.knights == 1 && own.pawns == 1 && side_men(own) == 2 && other_has_piece) flags |= side_knight_pawn;
+    if (own.knights == 1 && own.pawns == 1 && side_men(own) == 2 && other_has_piece)
+        flags |= side_knight_pawn;
     if (other.queens >= 1 && side_men(other) - other.pawns >= 2) flags |= side_king_safety;
     return flags;
 }
@@ -136,7 +151,8 @@ uint8_t scale_factor_of(const side_counts_t& own, const side_counts_t& other) {
     if (own.pawns == 0) {
         if (own_weight == 1) return 0;
         if (own_weight == 2 && two_knights) return (other_weight == 0 && other.pawns > 0) ? 1 : 0;
-        if (own_weight == 2 && own.bishops == 2 && side_men(own) == 2 && other_weight == 1 && other.knights == 1) {
+        if (own_weight == 2 && own.bishops == 2 && side_men(own) == 2 && other_weight == 1 &&
+            other.knights == 1) {
             return 8;
         }
         if (own_weight - other_weight >= 2) return scale_one;
@@ -172,16 +188,19 @@ void material_comp_info(material_summary_t* out, const board_t* board) {
     out->ending_code = static_cast<uint8_t>(code);
 
     uint8_t ending_flags = 0;
-    const bool heavy_or_pawn = white.pawns + black.pawns + white.rooks + black.rooks + white.queens + black.queens > 0;
+    const bool heavy_or_pawn =
+        white.pawns + black.pawns + white.rooks + black.rooks + white.queens + black.queens > 0;
     if (heavy_or_pawn) {
-        if (code == ending_kpk || code == ending_kkp || code == ending_kbpk || code == ending_kkbp) {
+        if (code == ending_kpk || code == ending_kkp || code == ending_kbpk ||
+            code == ending_kkbp) {
             ending_flags |= ending_try_recog;
         }
     } else if (side_minors(white) + side_minors(black) <= 1 || code == ending_kbkb) {
         ending_flags |= ending_try_recog;
     }
     const int32_t pawn_gap = white.pawns - black.pawns;
-    if (white.knights + white.rooks + white.queens + black.knights + black.rooks + black.queens == 0 &&
+    if (white.knights + white.rooks + white.queens + black.knights + black.rooks + black.queens ==
+            0 &&
         white.bishops == 1 && black.bishops == 1 && pawn_gap >= -2 && pawn_gap <= 2) {
         ending_flags |= ending_opposite_bishops;
     }
@@ -195,7 +214,8 @@ void material_comp_info(material_summary_t* out, const board_t* board) {
 
     const int32_t phase_units = side_weight(white) + side_weight(black);
     const int32_t phase_left = phase_total - phase_units > 0 ? phase_total - phase_units : 0;
-    out->game_phase = static_cast<int16_t>((game_phase_max * phase_left + phase_total / 2) / phase_total);
+    out->game_phase =
+        static_cast<int16_t>((game_phase_max * phase_left + phase_total / 2) / phase_total);
 
     const int32_t pawns = white.pawns - black.pawns, knights = white.knights - black.knights;
     const int32_t bishops = white.bishops - black.bishops, rooks = white.rooks - black.rooks;

@@ -67,6 +67,7 @@ void pawn_init_bit() {
 int32_t passer_rank_weight[16];
 
 // By sq64, rank 1 first. Black's table is White's seen from Black's side.
+// clang-format off
 const int32_t pawn_control_bonus[2][64] = {
     {
         0,   0,   0,   0,   0,   0,   0,   0,
@@ -89,6 +90,7 @@ const int32_t pawn_control_bonus[2][64] = {
         0,   0,   0,   0,   0,   0,   0,   0,
     },
 };
+// clang-format on
 
 pawn_cache_t pawn_cache[max_threads];
 
@@ -105,7 +107,9 @@ constexpr int32_t candidate_endgame_base = 10, candidate_endgame_weight = 100;
 constexpr int32_t capture_step_left[2] = {15, -17};
 constexpr int32_t capture_step_right[2] = {17, -15};
 
-int32_t weighted(int32_t base, int32_t scale, int32_t weight) { return base + (scale * weight + 128) / 256; }
+int32_t weighted(int32_t base, int32_t scale, int32_t weight) {
+    return base + (scale * weight + 128) / 256;
+}
 
 }  // namespace
 
@@ -127,7 +131,8 @@ void pawn_alloc() {
     for (int thread = 0; thread < max_threads; thread++) {
         pawn_cache_t* cache = &pawn_cache[thread];
         if (cache->entries == nullptr) {
-            cache->entries = static_cast<pawn_summary_t*>(my_malloc(pawn_cache_entries * sizeof(pawn_summary_t)));
+            cache->entries = static_cast<pawn_summary_t*>(
+                my_malloc(pawn_cache_entries * sizeof(pawn_summary_t)));
         }
         cache->entry_count = pawn_cache_entries;
         cache->index_mask = pawn_cache_entries - 1;
@@ -138,7 +143,8 @@ void pawn_alloc() {
 void pawn_clear(int thread) {
     assert(thread >= 0 && thread < max_threads);
     pawn_cache_t* cache = &pawn_cache[thread];
-    if (cache->entries != nullptr) std::memset(cache->entries, 0, cache->entry_count * sizeof(pawn_summary_t));
+    if (cache->entries != nullptr)
+        std::memset(cache->entries, 0, cache->entry_count * sizeof(pawn_summary_t));
     cache->filled = 0;
     cache->probe_count = cache->hit_count = cache->store_count = cache->overwrite_count = 0;
 }
@@ -155,7 +161,8 @@ void pawn_comp_info(pawn_summary_t* out, const board_t* board) {
         const int32_t* own_bits = board->pawn_rank_bits[colour];
         const int32_t* other_bits = board->pawn_rank_bits[other];
         const int32_t enemy_pawn = pawn_by_colour[other];
-        const int32_t enemy_behind = -pawn_step_by_colour[other];  // from a square to its enemy attackers' row
+        const int32_t enemy_behind =
+            -pawn_step_by_colour[other];  // from a square to its enemy attackers' row
         for (const int32_t* pawn = board->pawn_list[colour]; *pawn != 0; pawn++) {
             const int32_t square = *pawn;
             const int32_t file = square_column(square);
@@ -180,9 +187,11 @@ void pawn_comp_info(pawn_summary_t* out, const board_t* board) {
             bool backward = false;
             if (!isolated && (adjacent & ranks_upto[row]) == 0) {
                 if ((adjacent & ranks_ahead1[row]) != 0) {
-                    backward = ((ranks_ahead1[row] & both) | (enemy_adjacent & ranks_ahead2[row])) != 0;
+                    backward =
+                        ((ranks_ahead1[row] & both) | (enemy_adjacent & ranks_ahead2[row])) != 0;
                 } else if (row == row_second && (adjacent & rank_bit[row + 2]) != 0) {
-                    backward = ((ranks_ahead2[row] & both) | (enemy_adjacent & ranks_ahead3[row])) != 0;
+                    backward =
+                        ((ranks_ahead2[row] & both) | (enemy_adjacent & ranks_ahead3[row])) != 0;
                 } else {
                     backward = true;
                 }
@@ -193,8 +202,8 @@ void pawn_comp_info(pawn_summary_t* out, const board_t* board) {
                 if ((enemy_adjacent & ranks_above[row]) == 0) {
                     out->passer_files[colour] |= static_cast<uint8_t>(rank_bit[file]);
                 } else {
-                    const int32_t supporters =
-                        bits_set_count[own_left & ranks_upto[row]] + bits_set_count[own_right & ranks_upto[row]];
+                    const int32_t supporters = bits_set_count[own_left & ranks_upto[row]] +
+                                               bits_set_count[own_right & ranks_upto[row]];
                     const int32_t opponents = bits_set_count[enemy_left & ranks_above[row]] +
                                               bits_set_count[enemy_right & ranks_above[row]];
                     const int32_t defenders = bits_set_count[own_left & rank_bit[row - 1]] +
@@ -211,7 +220,8 @@ void pawn_comp_info(pawn_summary_t* out, const board_t* board) {
                 if (board->content[target] == content_off_board) continue;
                 const int32_t bonus = pawn_control_bonus[colour][square_to_sq64(target)];
                 const int32_t from = target + enemy_behind;
-                const bool contested = board->content[from - 1] == enemy_pawn || board->content[from + 1] == enemy_pawn;
+                const bool contested = board->content[from - 1] == enemy_pawn ||
+                                       board->content[from + 1] == enemy_pawn;
                 opening[colour] += contested ? (bonus + 1) / 2 : bonus;
             }
 
@@ -229,8 +239,10 @@ void pawn_comp_info(pawn_summary_t* out, const board_t* board) {
             }
             if (candidate) {
                 const int32_t weight = passer_rank_weight[row];
-                opening[colour] += weighted(candidate_opening_base, candidate_opening_weight, weight);
-                endgame[colour] += weighted(candidate_endgame_base, candidate_endgame_weight, weight);
+                opening[colour] +=
+                    weighted(candidate_opening_base, candidate_opening_weight, weight);
+                endgame[colour] +=
+                    weighted(candidate_endgame_base, candidate_endgame_weight, weight);
             }
         }
     }
@@ -245,7 +257,8 @@ void pawn_comp_info(pawn_summary_t* out, const board_t* board) {
         const int32_t own = board->pawn_rank_bits[colour][file];
         const int32_t rear = lowest_rank_of[own];
         const int32_t* other_bits = board->pawn_rank_bits[colour ^ 1];
-        const int32_t enemy_adjacent = byte_mirror[other_bits[file - 1]] | byte_mirror[other_bits[file + 1]];
+        const int32_t enemy_adjacent =
+            byte_mirror[other_bits[file - 1]] | byte_mirror[other_bits[file + 1]];
         if ((enemy_adjacent & ranks_above[rear]) != 0) continue;
         out->lone_file_pawn[colour] = static_cast<uint8_t>(highest_rank_of[own] * 16 + file);
     }

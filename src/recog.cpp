@@ -16,7 +16,9 @@ constexpr int32_t file_a = 4, file_c = 6;
 constexpr int32_t file_mirror_from = 8;
 constexpr int32_t rank_mirror = 0xF0, file_mirror = 0x0F;
 
-int32_t square_colour(int32_t square) { return (square ^ (square >> 4)) & 1; }
+int32_t square_colour(int32_t square) {
+    return (square ^ (square >> 4)) & 1;
+}
 
 // Puts the pawn side's men in White's frame with the pawn on files a..d.
 struct normalised_t {
@@ -98,7 +100,8 @@ bool kpk_draw(int32_t pawn, int32_t attacking_king, int32_t defending_king, int3
 
     if (defending_king == pawn + 16) {
         if (row <= row_sixth) return true;
-        if (turn == 0) return king_behind || kpk_rook_pawn_draw(pawn, attacking_king, defending_king);
+        if (turn == 0)
+            return king_behind || kpk_rook_pawn_draw(pawn, attacking_king, defending_king);
         return !king_behind || kpk_rook_pawn_draw(pawn, attacking_king, defending_king);
     }
     if (defending_king == pawn + 32) {

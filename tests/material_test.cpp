@@ -21,7 +21,9 @@ struct material_expect_t {
     int32_t endgame_score;
 };
 
-void PrintTo(const material_expect_t& expect, std::ostream* out) { *out << expect.name; }
+void PrintTo(const material_expect_t& expect, std::ostream* out) {
+    *out << expect.name;
+}
 
 material_summary_t computed(const board_t* board) {
     material_summary_t summary;
@@ -31,7 +33,8 @@ material_summary_t computed(const board_t* board) {
 }
 
 // The fields that describe the material, not the slot.
-void expect_same_summary(const material_summary_t& got, const material_summary_t& want, const std::string& where) {
+void expect_same_summary(const material_summary_t& got, const material_summary_t& want,
+                         const std::string& where) {
     EXPECT_EQ(got.ending_code, want.ending_code) << where;
     EXPECT_EQ(got.ending_flags, want.ending_flags) << where;
     EXPECT_EQ(got.side_flags[0], want.side_flags[0]) << where;
@@ -66,6 +69,7 @@ constexpr int32_t pawns_only = side_bishops_pawns;
 constexpr int32_t single = side_bishops_pawns | side_single_bishop;
 constexpr int32_t king_danger = side_king_safety;
 
+// clang-format off
 const material_expect_t material_cases[] = {
     {"StartPosition", start_position_fen, 0, 0, {king_danger, king_danger}, {16, 16}, 0, 0, 0},
     {"BareKings", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", ending_kk, recog, {0, 0}, {2, 2}, 256, 0, 0},
@@ -97,6 +101,7 @@ const material_expect_t material_cases[] = {
     {"QueenAndRookAgainstQueen", "3qk3/8/8/8/8/8/8/3QK2R w - - 0 1", 0, 0, {0, king_danger}, {16, 2}, 149, 500, 500},
     {"QueenAndKnightAgainstQueen", "3qk3/8/8/8/8/8/8/3QK1N1 w - - 0 1", 0, 0, {0, king_danger}, {2, 2}, 160, 315, 300},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Cases, MaterialValues, ::testing::ValuesIn(material_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
@@ -141,6 +146,7 @@ TEST(MaterialEndings, EachCodeFromItsMen) {
         const char* fen;
         int32_t code;
     };
+    // clang-format off
     const ending_case_t cases[] = {
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 1},   {"4k3/8/8/8/8/8/8/4KB2 w - - 0 1", 2},
         {"4kb2/8/8/8/8/8/8/4K3 w - - 0 1", 3},  {"4k3/8/8/8/8/8/8/4KN2 w - - 0 1", 4},
@@ -161,6 +167,7 @@ TEST(MaterialEndings, EachCodeFromItsMen) {
         {"4k3/4p3/8/8/8/8/4P3/4K3 w - - 0 1", 0}, {"r3k3/8/8/8/8/8/4P3/4KN2 w - - 0 1", 0},
         {"4kn2/8/8/8/8/8/8/4KB2 w - - 0 1", 0},  {"4k3/8/8/8/8/8/3P4/4KQ2 w - - 0 1", 0},
     };
+    // clang-format on
     for (const ending_case_t& ending : cases) {
         EXPECT_EQ(computed(board_of(ending.fen).get()).ending_code, ending.code) << ending.fen;
     }
@@ -173,12 +180,14 @@ TEST(MaterialEndings, TryRecogOnlyForRecognisedEndings) {
         const char* fen;
         bool try_recog;
     };
+    // clang-format off
     const flag_case_t cases[] = {
         {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", true},     {"4kb2/4p3/8/8/8/8/8/4K3 w - - 0 1", true},
         {"4kb2/8/8/8/8/8/8/4KB2 w - - 0 1", true},     {"4kn2/8/8/8/8/8/8/4KB2 w - - 0 1", false},
         {"4k3/8/8/8/8/8/8/4KR2 w - - 0 1", false},     {"4k3/4p3/8/8/8/8/8/4KN2 w - - 0 1", false},
         {"4k3/8/8/8/8/8/4P3/4KN2 w - - 0 1", false},   {"4kb2/8/8/8/8/8/8/4KN2 w - - 0 1", false},
     };
+    // clang-format on
     for (const flag_case_t& flag : cases) {
         const material_summary_t summary = computed(board_of(flag.fen).get());
         EXPECT_EQ((summary.ending_flags & ending_try_recog) != 0, flag.try_recog) << flag.fen;
@@ -186,7 +195,7 @@ TEST(MaterialEndings, TryRecogOnlyForRecognisedEndings) {
 }
 
 class MaterialCache : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         summary_tables_init();
         for (int number = 0; number < max_threads; number++) material_clear(number);

@@ -19,7 +19,9 @@ struct pawn_expect_t {
     int32_t lone_file_pawn[2];
 };
 
-void PrintTo(const pawn_expect_t& expect, std::ostream* out) { *out << expect.name; }
+void PrintTo(const pawn_expect_t& expect, std::ostream* out) {
+    *out << expect.name;
+}
 
 pawn_summary_t computed(const board_t* board) {
     pawn_summary_t summary;
@@ -28,7 +30,8 @@ pawn_summary_t computed(const board_t* board) {
     return summary;
 }
 
-void expect_same_summary(const pawn_summary_t& got, const pawn_summary_t& want, const std::string& where) {
+void expect_same_summary(const pawn_summary_t& got, const pawn_summary_t& want,
+                         const std::string& where) {
     EXPECT_EQ(got.opening_score, want.opening_score) << where;
     EXPECT_EQ(got.endgame_score, want.endgame_score) << where;
     for (int32_t colour = 0; colour < 2; colour++) {
@@ -56,6 +59,7 @@ TEST_P(PawnValues, EveryFieldAsWorkedOut) {
 // Files as passer bits.
 constexpr int32_t file_c = 4, file_d = 8, file_e = 16, file_f = 32;
 
+// clang-format off
 const pawn_expect_t pawn_cases[] = {
     {"NoPawns", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", 0, 0, {0, 0}, {0, 0}, {0, 0}},
     {"StartPosition", start_position_fen, 0, 0, {1, 1}, {0, 0}, {0, 0}},
@@ -79,6 +83,7 @@ const pawn_expect_t pawn_cases[] = {
     // The same with e5 covering d4: backward.
     {"FirstRowPawnCovered", "4k3/8/8/4p3/2P5/8/3P4/4K3 w - - 0 1", 9, 10, {1, 0}, {file_c, 0}, {0, 0}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Cases, PawnValues, ::testing::ValuesIn(pawn_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
@@ -92,7 +97,9 @@ TEST(PawnTables, PasserWeightsAndControlBonus) {
     EXPECT_EQ(pawn_control_bonus[colour_white][square_to_sq64(square_h3)], 1);
     EXPECT_EQ(pawn_control_bonus[colour_white][square_to_sq64(square_c2)], 0);
     for (int32_t sq64 = 0; sq64 < 64; sq64++) {
-        EXPECT_EQ(pawn_control_bonus[colour_black][sq64], pawn_control_bonus[colour_white][sq64 ^ 56]) << sq64;
+        EXPECT_EQ(pawn_control_bonus[colour_black][sq64],
+                  pawn_control_bonus[colour_white][sq64 ^ 56])
+            << sq64;
     }
 }
 
@@ -155,7 +162,7 @@ TEST(PawnMirror, RandomGamesMirrorTheirSummary) {
 }
 
 class PawnCache : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         summary_tables_init();
         pawn_clear(thread);

@@ -1,6 +1,8 @@
 // Draw recognisers: the known draws with either side to move and their
 // winning controls, the colour and file mirrors over random placements, and
 // the KPK answers against an exact solution of the ending.
+#include "recog.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "recog.h"
 #include "summary_test_support.h"
 
 namespace {
@@ -21,8 +22,11 @@ struct recog_case_t {
     bool draw_black_to_move;
 };
 
-void PrintTo(const recog_case_t& expect, std::ostream* out) { *out << expect.name; }
+void PrintTo(const recog_case_t& expect, std::ostream* out) {
+    *out << expect.name;
+}
 
+// clang-format off
 const recog_case_t recog_cases[] = {
     {"BareKings", "8/8/8/3k4/8/8/8/4K3 w - - 0 1", true, true},
     {"WhiteBishopAlone", "4k3/8/8/8/8/8/8/2B1K3 w - - 0 1", true, true},
@@ -62,6 +66,7 @@ const recog_case_t recog_cases[] = {
     {"BlackRightBishopRookPawn", "4k3/8/8/8/p7/8/8/1K4b1 w - - 0 1", false, false},
     {"BishopPawnNotRookFile", "6k1/8/8/6P1/8/8/8/4KB2 w - - 0 1", false, false},
 };
+// clang-format on
 
 class RecogCases : public ::testing::TestWithParam<recog_case_t> {};
 
@@ -79,13 +84,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecogCases, ::testing::ValuesIn(recog_cases),
 // Caches exist for all thread numbers, so any of them may ask.
 TEST(RecogThreads, EveryThreadNumberAnswers) {
     const auto board = board_of("6k1/8/8/7P/8/8/8/4KB2 w - - 0 1");
-    for (int thread = 0; thread < max_threads; thread++) EXPECT_TRUE(recog_draw(board.get(), thread)) << thread;
+    for (int thread = 0; thread < max_threads; thread++)
+        EXPECT_TRUE(recog_draw(board.get(), thread)) << thread;
 }
 
 // A few men placed at random; kings apart, pawns off the end ranks and the
 // side not to move not in check.
 class random_placer_t {
-public:
+   public:
     explicit random_placer_t(uint32_t seed) : random_(seed) {}
 
     // pieces: FEN letters of the men besides the kings.
@@ -93,8 +99,10 @@ public:
         for (;;) {
             board_t board;
             std::memset(&board, 0, sizeof board);
-            for (int32_t square = 0; square < square_count; square++) board.content[square] = content_off_board;
-            for (int32_t sq64 = 0; sq64 < 64; sq64++) board.content[square_by_sq64[sq64]] = content_empty;
+            for (int32_t square = 0; square < square_count; square++)
+                board.content[square] = content_off_board;
+            for (int32_t sq64 = 0; sq64 < 64; sq64++)
+                board.content[square_by_sq64[sq64]] = content_empty;
             std::vector<std::pair<int32_t, int32_t>> men;  // square, piece
             const std::string all = "Kk" + pieces;
             bool ok = true;
@@ -117,7 +125,7 @@ public:
         }
     }
 
-private:
+   private:
     static int32_t piece_of(char letter) {
         for (int32_t kind = 0; kind < 12; kind++) {
             if (piece_letters[kind] == letter) return piece_by_kind12[kind];
@@ -125,8 +133,9 @@ private:
         return content_empty;
     }
 
-    static bool attacked_by(const board_t& board, const std::vector<std::pair<int32_t, int32_t>>& men,
-                            int32_t target, int32_t colour) {
+    static bool attacked_by(const board_t& board,
+                            const std::vector<std::pair<int32_t, int32_t>>& men, int32_t target,
+                            int32_t colour) {
         for (const auto& [square, piece] : men) {
             if (!piece_has_colour(piece, colour)) continue;
             if (piece_is_pawn(piece)) {
@@ -151,9 +160,12 @@ TEST(RecogMirror, RandomPlacementsAgreeWithTheirMirrors) {
             const std::string fen = placer.place(pieces);
             const auto board = board_of(fen);
             const bool draw = recog_draw(board.get(), 0);
-            EXPECT_EQ(recog_draw(board_of(board_fen(board.get(), true, false)).get(), 0), draw) << fen;
-            EXPECT_EQ(recog_draw(board_of(board_fen(board.get(), false, true)).get(), 0), draw) << fen;
-            EXPECT_EQ(recog_draw(board_of(board_fen(board.get(), true, true)).get(), 0), draw) << fen;
+            EXPECT_EQ(recog_draw(board_of(board_fen(board.get(), true, false)).get(), 0), draw)
+                << fen;
+            EXPECT_EQ(recog_draw(board_of(board_fen(board.get(), false, true)).get(), 0), draw)
+                << fen;
+            EXPECT_EQ(recog_draw(board_of(board_fen(board.get(), true, true)).get(), 0), draw)
+                << fen;
             draws += draw ? 1 : 0;
             total++;
         }
@@ -165,26 +177,29 @@ TEST(RecogMirror, RandomPlacementsAgreeWithTheirMirrors) {
 // Exact KPK by retrograde analysis, white pawn, white to move or black to
 // move; index by white king, black king, pawn sq64.
 class kpk_solution_t {
-public:
+   public:
     kpk_solution_t() : win_(2 * 64 * 64 * 64, 0), valid_(2 * 64 * 64 * 64, 0) {
         for (int32_t sq = 0; sq < 64; sq++) king_moves_[sq] = king_moves_of(sq);
         solve();
     }
 
-    bool valid(int32_t turn, int32_t wk, int32_t bk, int32_t pawn) const { return valid_[index(turn, wk, bk, pawn)]; }
+    bool valid(int32_t turn, int32_t wk, int32_t bk, int32_t pawn) const {
+        return valid_[index(turn, wk, bk, pawn)];
+    }
     // turn 0: white to move.
     bool white_wins(int32_t turn, int32_t wk, int32_t bk, int32_t pawn) const {
         return win_[index(turn, wk, bk, pawn)];
     }
 
-private:
+   private:
     static size_t index(int32_t turn, int32_t wk, int32_t bk, int32_t pawn) {
         return ((static_cast<size_t>(turn) * 64 + wk) * 64 + bk) * 64 + pawn;
     }
     static int32_t file_of(int32_t sq) { return sq & 7; }
     static int32_t rank_of(int32_t sq) { return sq >> 3; }
     static bool adjacent(int32_t a, int32_t b) {
-        const int32_t df = std::abs(file_of(a) - file_of(b)), dr = std::abs(rank_of(a) - rank_of(b));
+        const int32_t df = std::abs(file_of(a) - file_of(b)),
+                      dr = std::abs(rank_of(a) - rank_of(b));
         return df <= 1 && dr <= 1;
     }
     static bool pawn_attacks(int32_t pawn, int32_t sq) {
@@ -212,8 +227,8 @@ private:
         const bool diagonal = std::abs(df) == std::abs(dr);
         if (!straight && !(diagonals && diagonal)) return false;
         const int32_t sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0);
-        for (int32_t f = file_of(piece) + sf, r = rank_of(piece) + sr; f != file_of(sq) || r != rank_of(sq);
-             f += sf, r += sr) {
+        for (int32_t f = file_of(piece) + sf, r = rank_of(piece) + sr;
+             f != file_of(sq) || r != rank_of(sq); f += sf, r += sr) {
             if (r * 8 + f == wk) return false;
         }
         return true;
@@ -278,7 +293,8 @@ private:
             } else if (win_[index(1, wk, bk, ahead)]) {
                 return true;
             }
-            if (rank_of(pawn) == 1 && pawn + 16 != wk && pawn + 16 != bk && win_[index(1, wk, bk, pawn + 16)]) {
+            if (rank_of(pawn) == 1 && pawn + 16 != wk && pawn + 16 != bk &&
+                win_[index(1, wk, bk, pawn + 16)]) {
                 return true;
             }
         }
@@ -315,7 +331,8 @@ TEST(RecogKpk, EveryRecognisedDrawIsADraw) {
                 for (int32_t pawn = 8; pawn < 56; pawn++) {
                     if (!solution.valid(turn, wk, bk, pawn)) continue;
                     // Also the black pawn, from the colour mirror of the squares.
-                    int32_t p = square_by_sq64[pawn], a = square_by_sq64[wk], d = square_by_sq64[bk];
+                    int32_t p = square_by_sq64[pawn], a = square_by_sq64[wk],
+                            d = square_by_sq64[bk];
                     if (square_column(p) >= 8) {
                         p ^= 15;
                         a ^= 15;
@@ -324,7 +341,8 @@ TEST(RecogKpk, EveryRecognisedDrawIsADraw) {
                     if (!kpk_draw(p, a, d, turn)) continue;
                     recognised++;
                     EXPECT_FALSE(solution.white_wins(turn, wk, bk, pawn))
-                        << "king " << wk << " defender " << bk << " pawn " << pawn << " turn " << turn;
+                        << "king " << wk << " defender " << bk << " pawn " << pawn << " turn "
+                        << turn;
                 }
             }
         }
