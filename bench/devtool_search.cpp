@@ -106,7 +106,8 @@ int run_bench_search(int, char**) {
         const uint64_t nodes = thread_state[0].nodes.get();
         total += nodes;
         char text[move_string_size] = "0000";
-        if (best_lines[0][0].move != 0) move_to_string(move_code_t(best_lines[0][0].move), text, sizeof text);
+        if (best_lines[0][0].move != 0)
+            move_to_string(move_code_t(best_lines[0][0].move), text, sizeof text);
         std::printf("%-80s %6s %12" PRIu64 "\n", fen, text, nodes);
     }
     send_capture_hook = nullptr;
@@ -118,7 +119,8 @@ int run_bench_search(int, char**) {
 }
 
 const devtool_registration search_commands[] = {
-    {"search", run_search, "DEPTH FEN [MOVES...]: root search on one thread to the depth, fresh table"},
+    {"search", run_search,
+     "DEPTH FEN [MOVES...]: root search on one thread to the depth, fresh table"},
     {"bench search", run_bench_search, ": search speed over 20 fixed positions to a fixed depth"},
 };
 

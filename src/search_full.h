@@ -34,7 +34,9 @@ constexpr int futility_window_beta = -32768;
 // at most this much.
 constexpr int extension_see_limit = -100;
 
-inline constexpr int futility_margin(int depth) { return depth < 2 ? 100 : 50 * depth + 200; }
+inline constexpr int futility_margin(int depth) {
+    return depth < 2 ? 100 : 50 * depth + 200;
+}
 
 // One pass over the root moves with the aspiration window of the pass; files
 // the thread's best line line_index. Returns the pass's best score.
@@ -43,13 +45,13 @@ int full_root(move_list_t* list, board_t* board, int alpha, int beta, int depth,
               int thread);
 
 // Fail-soft node search; pv gets the node's line, 0-terminated (256 entries).
-int full_search(board_t* board, int alpha, int beta, int depth, int ply, uint16_t* pv, int node_kind,
-                bool capture_extended, int thread);
+int full_search(board_t* board, int alpha, int beta, int depth, int ply, uint16_t* pv,
+                int node_kind, bool capture_extended, int thread);
 
 // The node searched without a null move, pruning or table (the null-move
 // verification). *best_move is the last move that raised alpha, or 0.
-int full_no_null(board_t* board, int alpha, int beta, int depth, int ply, uint16_t* pv, int hash_move,
-                 int* best_move, int thread);
+int full_no_null(board_t* board, int alpha, int beta, int depth, int ply, uint16_t* pv,
+                 int hash_move, int* best_move, int thread);
 
 int full_quiescence(board_t* board, int alpha, int beta, int qdepth, int ply, uint16_t* pv,
                     int qs_check_floor, int thread);
@@ -58,6 +60,12 @@ int full_quiescence(board_t* board, int alpha, int beta, int qdepth, int ply, ui
 // tells the child whether move took the capture extension.
 int full_new_depth(int depth, int move, board_t* board, bool single_reply, bool pv_node,
                    bool capture_extended, bool* child_capture_extended);
+
+// After a node's move loop: the killers and history_order learn the best move b
+// (quiet only); on a cutoff (best >= beta) the cut counts learn b and the
+// quiet moves played before it (played ends with b).
+void full_cutoff_updates(const board_t* board, int b, int best, int beta, int depth, int ply,
+                         const uint16_t* played, int played_count, int thread);
 
 // Stores the moves of the variation in the table, deepest first.
 void pv_fill(const uint16_t* pv, board_t* board);
@@ -72,7 +80,7 @@ bool move_is_passed_pawn(int move, const board_t* board);
 
 // Not a capture, promotion or en passant, in the position before the move.
 inline bool move_is_quiet(int move, const board_t* board) {
-  return (move & 0x8000) == 0 && board->content[square_by_sq64[move & 63]] == 0;
+    return (move & 0x8000) == 0 && board->content[square_by_sq64[move & 63]] == 0;
 }
 
 // The draw rules a node applies before its table probe: the fifty-move rule
