@@ -6,7 +6,9 @@
 constexpr int16_t sort_sentinel = INT16_MIN;
 
 void list_sort(move_list_t* list) {
-    assert(list->count >= 0 && list->count < move_list_capacity);
+    assert(list->count >= 0 && list->count <= move_list_limit);
+    // Never reached by the generators or list_add; keeps the sentinel inside.
+    if (list->count > move_list_limit) list->count = move_list_limit;
     uint16_t* moves = list->moves;
     int16_t* scores = list->scores;
     scores[list->count] = sort_sentinel;

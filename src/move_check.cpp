@@ -12,15 +12,8 @@
 
 namespace {
 
-constexpr int32_t list_limit = move_list_capacity - 1;
 // One blocker at most per line through the enemy king.
 constexpr int32_t blocker_capacity = 8;
-
-inline void push(move_list_t* list, int32_t move) {
-    const int32_t count = list->count;
-    list->moves[count] = static_cast<uint16_t>(move);
-    list->count = count + (count < list_limit);
-}
 
 inline int32_t code(int32_t from, int32_t to) { return (sq64_by_square[from] << 6) | sq64_by_square[to]; }
 
@@ -72,17 +65,17 @@ void add_quiet_checks(move_list_t* list, const board_t* board) {
             const int32_t row = square_relative_row(from, me);
             const int32_t ahead = from + forward;
             if (row == row_seventh || content[ahead] != content_empty || line_step(king, ahead) == line) continue;
-            push(list, code(from, ahead));
-            if (row == row_second && content[ahead + forward] == content_empty) push(list, code(from, ahead + forward));
+            list_add(list, code(from, ahead));
+            if (row == row_second && content[ahead + forward] == content_empty) list_add(list, code(from, ahead + forward));
         } else if (piece_is_slider(piece)) {
             // Off the line it discovers check, along it it checks itself.
             for (const int32_t* step = piece_step_list[piece]; *step != 0; step++) {
-                for (int32_t to = from + *step; content[to] == content_empty; to += *step) push(list, code(from, to));
+                for (int32_t to = from + *step; content[to] == content_empty; to += *step) list_add(list, code(from, to));
             }
         } else {
             for (const int32_t* step = piece_step_list[piece]; *step != 0; step++) {
                 const int32_t to = from + *step;
-                if (content[to] == content_empty && line_step(king, to) != line) push(list, code(from, to));
+                if (content[to] == content_empty && line_step(king, to) != line) list_add(list, code(from, to));
             }
         }
     }
@@ -97,7 +90,7 @@ void add_quiet_checks(move_list_t* list, const board_t* board) {
             for (const int32_t* step = piece_step_list[piece]; *step != 0; step++) {
                 for (int32_t to = from + *step; content[to] == content_empty; to += *step) {
                     if ((piece & attack_piece_mask[king - to + delta_offset]) && clear_to(content, to, king)) {
-                        push(list, code(from, to));
+                        list_add(list, code(from, to));
                     }
                 }
             }
@@ -105,7 +98,7 @@ void add_quiet_checks(move_list_t* list, const board_t* board) {
             for (const int32_t* step = piece_step_list[piece]; *step != 0; step++) {
                 const int32_t to = from + *step;
                 if (content[to] == content_empty && (piece & attack_piece_mask[king - to + delta_offset])) {
-                    push(list, code(from, to));
+                    list_add(list, code(from, to));
                 }
             }
         }
@@ -114,10 +107,10 @@ void add_quiet_checks(move_list_t* list, const board_t* board) {
     // Pawn steps onto the squares from which a pawn attacks the king.
     for (const int32_t to : {king - forward + 1, king - forward - 1}) {
         if (content[to - forward] == pawn) {
-            if (content[to] == content_empty) push(list, code(to - forward, to));
+            if (content[to] == content_empty) list_add(list, code(to - forward, to));
         } else if (content[to - 2 * forward] == pawn && square_relative_row(to - 2 * forward, me) == row_second &&
                    content[to - forward] == content_empty && content[to] == content_empty) {
-            push(list, code(to - 2 * forward, to));
+            list_add(list, code(to - 2 * forward, to));
         }
     }
 }
@@ -135,6 +128,6 @@ void add_check(move_list_t* list, int move, board_t* board) {
     undo_record_t undo;
     move_do(board, static_cast<move_code_t>(move), &undo);
     const int32_t defender = board->side_to_move;
-    if (is_attacked(board, board->piece_list[defender][0], defender ^ 1)) push(list, move);
+    if (is_attacked(board, board->piece_list[defender][0], defender ^ 1)) list_add(list, move);
     move_undo(board, static_cast<move_code_t>(move), &undo);
 }

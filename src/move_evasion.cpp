@@ -10,16 +10,13 @@
 
 namespace {
 
-// Evasions never come near the capacity; the limit only keeps the sort's
-// sentinel slot free whatever happens.
-constexpr int32_t list_limit = move_list_capacity - 1;
 
 // Returns true when the caller only asks whether an evasion exists.
 inline bool found(move_list_t* list, int32_t move, bool stop) {
     if (stop) return true;
     const int32_t count = list->count;
     list->moves[count] = static_cast<uint16_t>(move);
-    list->count = count + (count < list_limit);
+    list->count = count + (count < move_list_limit);
     return false;
 }
 

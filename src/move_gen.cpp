@@ -11,32 +11,24 @@
 
 namespace {
 
-// Positions set up with many promoted pieces could exceed a list; generation
-// then stops adding, and one score slot stays free for list_sort's sentinel.
-constexpr int32_t list_limit = move_list_capacity - 1;
-
-// Writes at most moves[list_limit], which exists; a full list stays full.
-inline void push(move_list_t* list, int32_t move) {
-    const int32_t count = list->count;
-    list->moves[count] = static_cast<uint16_t>(move);
-    list->count = count + (count < list_limit);
-}
+// Generation never checks the capacity itself: list_add stops a list at
+// move_list_limit, which only positions set up with many promoted pieces reach.
 
 inline int32_t code(int32_t from, int32_t to) { return (sq64_by_square[from] << 6) | sq64_by_square[to]; }
 
 // Promotion order: queen, knight, rook, bishop.
 inline void push_promotions(move_list_t* list, int32_t move) {
-    push(list, move | move_promote_queen);
-    push(list, move | move_promote_knight);
-    push(list, move | move_promote_rook);
-    push(list, move | move_promote_bishop);
+    list_add(list, move | move_promote_queen);
+    list_add(list, move | move_promote_knight);
+    list_add(list, move | move_promote_rook);
+    list_add(list, move | move_promote_bishop);
 }
 
 inline void push_pawn_move(move_list_t* list, int32_t from, int32_t to) {
     if (square_end_rank[to]) {
         push_promotions(list, code(from, to));
     } else {
-        push(list, code(from, to));
+        list_add(list, code(from, to));
     }
 }
 
@@ -58,13 +50,13 @@ void add_moves(move_list_t* list, const board_t* board) {
             for (; *step != 0; step++) {
                 const int32_t delta = *step;
                 int32_t to = from + delta;
-                for (; content[to] == content_empty; to += delta) push(list, base | sq64_by_square[to]);
-                if (content[to] & enemy) push(list, base | sq64_by_square[to]);
+                for (; content[to] == content_empty; to += delta) list_add(list, base | sq64_by_square[to]);
+                if (content[to] & enemy) list_add(list, base | sq64_by_square[to]);
             }
         } else {
             for (; *step != 0; step++) {
                 const int32_t to = from + *step;
-                if (content[to] == content_empty || (content[to] & enemy)) push(list, base | sq64_by_square[to]);
+                if (content[to] == content_empty || (content[to] & enemy)) list_add(list, base | sq64_by_square[to]);
             }
         }
     }
@@ -78,7 +70,7 @@ void add_moves(move_list_t* list, const board_t* board) {
         if (content[ahead] == content_empty) {
             push_pawn_move(list, from, ahead);
             if (relative_row(from, me) == row_second && content[ahead + forward] == content_empty) {
-                push(list, code(from, ahead + forward));
+                list_add(list, code(from, ahead + forward));
             }
         }
     }
@@ -94,8 +86,8 @@ void gen_moves(move_list_t* list, const board_t* board) {
         const int32_t behind = target - pawn_step_by_colour[me];
         const int32_t pawn = pawn_by_colour[me];
         // The pawn on the higher file first.
-        if (board->content[behind + 1] == pawn) push(list, code(behind + 1, target) | move_kind_en_passant);
-        if (board->content[behind - 1] == pawn) push(list, code(behind - 1, target) | move_kind_en_passant);
+        if (board->content[behind + 1] == pawn) list_add(list, code(behind + 1, target) | move_kind_en_passant);
+        if (board->content[behind - 1] == pawn) list_add(list, code(behind - 1, target) | move_kind_en_passant);
     }
 
     add_castle_moves(list, board);
@@ -109,22 +101,22 @@ void add_castle_moves(move_list_t* list, const board_t* board) {
     if (board->side_to_move == colour_white) {
         if ((rights & castle_white_king_side) && content[square_f1] == content_empty &&
             content[square_g1] == content_empty && !is_attacked(board, square_f1, colour_black)) {
-            push(list, code(square_e1, square_g1) | move_kind_castle);
+            list_add(list, code(square_e1, square_g1) | move_kind_castle);
         }
         if ((rights & castle_white_queen_side) && content[square_d1] == content_empty &&
             content[square_c1] == content_empty && content[square_b1] == content_empty &&
             !is_attacked(board, square_d1, colour_black)) {
-            push(list, code(square_e1, square_c1) | move_kind_castle);
+            list_add(list, code(square_e1, square_c1) | move_kind_castle);
         }
     } else {
         if ((rights & castle_black_king_side) && content[square_f8] == content_empty &&
             content[square_g8] == content_empty && !is_attacked(board, square_f8, colour_white)) {
-            push(list, code(square_e8, square_g8) | move_kind_castle);
+            list_add(list, code(square_e8, square_g8) | move_kind_castle);
         }
         if ((rights & castle_black_queen_side) && content[square_d8] == content_empty &&
             content[square_c8] == content_empty && content[square_b8] == content_empty &&
             !is_attacked(board, square_d8, colour_white)) {
-            push(list, code(square_e8, square_c8) | move_kind_castle);
+            list_add(list, code(square_e8, square_c8) | move_kind_castle);
         }
     }
 }
@@ -142,13 +134,13 @@ void add_quiet_moves(move_list_t* list, const board_t* board) {
             for (; *step != 0; step++) {
                 const int32_t delta = *step;
                 for (int32_t to = from + delta; content[to] == content_empty; to += delta) {
-                    push(list, base | sq64_by_square[to]);
+                    list_add(list, base | sq64_by_square[to]);
                 }
             }
         } else {
             for (; *step != 0; step++) {
                 const int32_t to = from + *step;
-                if (content[to] == content_empty) push(list, base | sq64_by_square[to]);
+                if (content[to] == content_empty) list_add(list, base | sq64_by_square[to]);
             }
         }
     }
@@ -159,8 +151,8 @@ void add_quiet_moves(move_list_t* list, const board_t* board) {
         const int32_t row = relative_row(from, me);
         const int32_t ahead = from + forward;
         if (row == row_seventh || content[ahead] != content_empty) continue;
-        push(list, code(from, ahead));
-        if (row == row_second && content[ahead + forward] == content_empty) push(list, code(from, ahead + forward));
+        list_add(list, code(from, ahead));
+        if (row == row_second && content[ahead + forward] == content_empty) list_add(list, code(from, ahead + forward));
     }
 }
 
@@ -179,12 +171,12 @@ void add_captures(move_list_t* list, const board_t* board) {
                 const int32_t delta = *step;
                 int32_t to = from + delta;
                 while (content[to] == content_empty) to += delta;
-                if (content[to] & enemy) push(list, base | sq64_by_square[to]);
+                if (content[to] & enemy) list_add(list, base | sq64_by_square[to]);
             }
         } else {
             for (; *step != 0; step++) {
                 const int32_t to = from + *step;
-                if (content[to] & enemy) push(list, base | sq64_by_square[to]);
+                if (content[to] & enemy) list_add(list, base | sq64_by_square[to]);
             }
         }
     }

@@ -295,6 +295,8 @@ TEST(MoveList, GenerationStopsBelowTheCapacity) {
     add_moves(&list, board.get());
     EXPECT_EQ(list.count, move_list_capacity - 1);
     EXPECT_EQ(move_text(list.moves[move_list_capacity - 10]), "b1a3");
+    list_add(&list, 11);
+    EXPECT_EQ(list.count, move_list_capacity - 1);
     list_sort(&list);
     EXPECT_EQ(list.count, move_list_capacity - 1);
 }
