@@ -246,3 +246,20 @@ void search_prepare();
 // A whole search on thread 0 alone, without the book: search_prepare, then
 // search_smp(0). Needs a stack of several megabytes (posix_run_with_large_stack).
 void search_single();
+
+// ===========================================================================
+// Search driver and helper threads
+// ===========================================================================
+
+// Helpers that were started: numbers 1..search_helper_count run. Only
+// start_suspend_threads writes it, on thread 0.
+extern int32_t search_helper_count;
+
+// Starts the helpers 1..thread_count-1 that do not run yet, each asleep until
+// woken; cuts thread_count to one plus the helpers that run.
+void start_suspend_threads();
+// One "go", synchronous on thread 0: a book move, or the root moves, helpers
+// woken, thread 0's search, then the helpers stopped and parked.
+void search();
+// Wakes helpers 1..thread_count-1.
+void resume_threads();
