@@ -224,8 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MoveDo, LongGameNeverPassesTheHistory) {
     // Knights shuffling back and forth: no capture, no pawn move, so every
     // key stays in the history until the capacity forces a cut.
-    auto board = std::make_unique<board_t>();
-    board_from_fen(board.get(), start_position_fen);
+    auto board = board_of(start_position_fen);
     const char* const cycle[4] = {"g1f3", "b8c6", "f3g1", "c6b8"};
     uint64_t previous = 0;
     for (int32_t ply = 0; ply < 2 * key_history_capacity + 10; ply++) {
