@@ -36,7 +36,8 @@ bool looks_like_move(const char* word) {
     const size_t length = std::strlen(word);
     if (length != 4 && length != 5) return false;
     return word[0] >= 'a' && word[0] <= 'h' && word[1] >= '1' && word[1] <= '8' && word[2] >= 'a' &&
-           word[2] <= 'h' && word[3] >= '1' && word[3] <= '8' && (length == 4 || std::strchr("nbrq", word[4]));
+           word[2] <= 'h' && word[3] >= '1' && word[3] <= '8' &&
+           (length == 4 || std::strchr("nbrq", word[4]));
 }
 
 // Each node's moves live in its own frame: no allocation in the move loop.
@@ -137,8 +138,9 @@ int run_bench_perft(int, char**) {
         const double start = my_wall_seconds();
         const uint64_t leaves = perft_root(board, bench_perft_depths[index], false);
         const double seconds = my_wall_seconds() - start;
-        std::printf("%s depth %d: %" PRIu64 " leaves, %.3f s, %.0f leaves/s\n", bench_perft_fens[index],
-                    bench_perft_depths[index], leaves, seconds, seconds > 0.0 ? leaves / seconds : 0.0);
+        std::printf("%s depth %d: %" PRIu64 " leaves, %.3f s, %.0f leaves/s\n",
+                    bench_perft_fens[index], bench_perft_depths[index], leaves, seconds,
+                    seconds > 0.0 ? leaves / seconds : 0.0);
     }
     delete board;
     return 0;
@@ -160,7 +162,9 @@ void usage() {
 
 }  // namespace
 
-void devtool_register(const devtool_command_t& command) { commands().push_back(command); }
+void devtool_register(const devtool_command_t& command) {
+    commands().push_back(command);
+}
 
 void devtool_tables_init() {
     static bool done = false;
@@ -216,7 +220,8 @@ int main(int argc, char** argv) {
             match = argc >= 2 && name == argv[1];
         } else {
             need = 2;
-            match = argc >= 3 && name.substr(0, space) == argv[1] && name.substr(space + 1) == argv[2];
+            match =
+                argc >= 3 && name.substr(0, space) == argv[1] && name.substr(space + 1) == argv[2];
         }
         if (match && need > words) {
             best = &command;

@@ -26,7 +26,8 @@ void list_sort(move_list_t* list) {
     }
 }
 
-void list_filter(move_list_t* list, board_t* board, bool (*test)(int move, board_t* board), bool keep) {
+void list_filter(move_list_t* list, board_t* board, bool (*test)(int move, board_t* board),
+                 bool keep) {
     assert(list->count >= 0 && list->count <= move_list_capacity);
     int32_t kept = 0;
     for (int32_t i = 0; i < list->count; i++) {

@@ -21,9 +21,12 @@ struct move_list_t {
 // Stable, highest score first; needs one free slot for its sentinel.
 void list_sort(move_list_t* list);
 // Keeps, in order, the entries for which test(move, board) == keep.
-void list_filter(move_list_t* list, board_t* board, bool (*test)(int move, board_t* board), bool keep);
+void list_filter(move_list_t* list, board_t* board, bool (*test)(int move, board_t* board),
+                 bool keep);
 
-inline void list_clear(move_list_t* list) { list->count = 0; }
+inline void list_clear(move_list_t* list) {
+    list->count = 0;
+}
 // A full list stays full: the write lands in moves[move_list_limit], which exists.
 inline void list_add(move_list_t* list, int32_t move) {
     const int32_t count = list->count;

@@ -15,9 +15,13 @@ namespace {
 // One blocker at most per line through the enemy king.
 constexpr int32_t blocker_capacity = 8;
 
-inline int32_t code(int32_t from, int32_t to) { return (sq64_by_square[from] << 6) | sq64_by_square[to]; }
+inline int32_t code(int32_t from, int32_t to) {
+    return (sq64_by_square[from] << 6) | sq64_by_square[to];
+}
 
-inline int32_t line_step(int32_t from, int32_t to) { return attack_line_step[to - from + delta_offset]; }
+inline int32_t line_step(int32_t from, int32_t to) {
+    return attack_line_step[to - from + delta_offset];
+}
 
 // The walk from square toward king by the step that leads there meets no man.
 inline bool clear_to(const int32_t* content, int32_t square, int32_t king) {
@@ -44,7 +48,9 @@ void add_quiet_checks(move_list_t* list, const board_t* board) {
     for (const int32_t* square = board->piece_list[me] + 1; *square != 0; square++) {
         const int32_t slider = *square;
         const int32_t piece = content[slider];
-        if (!piece_is_slider(piece) || (piece & attack_piece_mask[king - slider + delta_offset]) == 0) continue;
+        if (!piece_is_slider(piece) ||
+            (piece & attack_piece_mask[king - slider + delta_offset]) == 0)
+            continue;
         const int32_t step = line_step(slider, king);
         int32_t at = slider + step;
         while (content[at] == content_empty) at += step;
@@ -64,18 +70,23 @@ void add_quiet_checks(move_list_t* list, const board_t* board) {
             // On the seventh rank its pushes are promotions, not quiet moves.
             const int32_t row = square_relative_row(from, me);
             const int32_t ahead = from + forward;
-            if (row == row_seventh || content[ahead] != content_empty || line_step(king, ahead) == line) continue;
+            if (row == row_seventh || content[ahead] != content_empty ||
+                line_step(king, ahead) == line)
+                continue;
             list_add(list, code(from, ahead));
-            if (row == row_second && content[ahead + forward] == content_empty) list_add(list, code(from, ahead + forward));
+            if (row == row_second && content[ahead + forward] == content_empty)
+                list_add(list, code(from, ahead + forward));
         } else if (piece_is_slider(piece)) {
             // Off the line it discovers check, along it it checks itself.
             for (const int32_t* step = piece_step_list[piece]; *step != 0; step++) {
-                for (int32_t to = from + *step; content[to] == content_empty; to += *step) list_add(list, code(from, to));
+                for (int32_t to = from + *step; content[to] == content_empty; to += *step)
+                    list_add(list, code(from, to));
             }
         } else {
             for (const int32_t* step = piece_step_list[piece]; *step != 0; step++) {
                 const int32_t to = from + *step;
-                if (content[to] == content_empty && line_step(king, to) != line) list_add(list, code(from, to));
+                if (content[to] == content_empty && line_step(king, to) != line)
+                    list_add(list, code(from, to));
             }
         }
     }
@@ -83,13 +94,15 @@ void add_quiet_checks(move_list_t* list, const board_t* board) {
     for (const int32_t* square = board->piece_list[me] + 1; *square != 0; square++) {
         const int32_t from = *square;
         bool is_blocker = false;
-        for (int32_t index = 0; index < blocker_count; index++) is_blocker |= blockers[index] == from;
+        for (int32_t index = 0; index < blocker_count; index++)
+            is_blocker |= blockers[index] == from;
         if (is_blocker) continue;
         const int32_t piece = content[from];
         if (piece_is_slider(piece)) {
             for (const int32_t* step = piece_step_list[piece]; *step != 0; step++) {
                 for (int32_t to = from + *step; content[to] == content_empty; to += *step) {
-                    if ((piece & attack_piece_mask[king - to + delta_offset]) && clear_to(content, to, king)) {
+                    if ((piece & attack_piece_mask[king - to + delta_offset]) &&
+                        clear_to(content, to, king)) {
                         list_add(list, code(from, to));
                     }
                 }
@@ -97,7 +110,8 @@ void add_quiet_checks(move_list_t* list, const board_t* board) {
         } else if (piece & knight_bit) {
             for (const int32_t* step = piece_step_list[piece]; *step != 0; step++) {
                 const int32_t to = from + *step;
-                if (content[to] == content_empty && (piece & attack_piece_mask[king - to + delta_offset])) {
+                if (content[to] == content_empty &&
+                    (piece & attack_piece_mask[king - to + delta_offset])) {
                     list_add(list, code(from, to));
                 }
             }
@@ -108,7 +122,8 @@ void add_quiet_checks(move_list_t* list, const board_t* board) {
     for (const int32_t to : {king - forward + 1, king - forward - 1}) {
         if (content[to - forward] == pawn) {
             if (content[to] == content_empty) list_add(list, code(to - forward, to));
-        } else if (content[to - 2 * forward] == pawn && square_relative_row(to - 2 * forward, me) == row_second &&
+        } else if (content[to - 2 * forward] == pawn &&
+                   square_relative_row(to - 2 * forward, me) == row_second &&
                    content[to - forward] == content_empty && content[to] == content_empty) {
             list_add(list, code(to - 2 * forward, to));
         }
@@ -121,7 +136,8 @@ void gen_quiet_checks(move_list_t* list, board_t* board) {
     move_list_t castles;
     castles.count = 0;
     add_castle_moves(&castles, board);
-    for (int32_t index = 0; index < castles.count; index++) add_check(list, castles.moves[index], board);
+    for (int32_t index = 0; index < castles.count; index++)
+        add_check(list, castles.moves[index], board);
 }
 
 void add_check(move_list_t* list, int move, board_t* board) {

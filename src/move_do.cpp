@@ -31,7 +31,8 @@ inline int32_t* length_of(board_t* board, int32_t piece, int32_t colour) {
 }
 
 inline void flip_rank_bit(board_t* board, int32_t colour, int32_t square) {
-    board->pawn_rank_bits[colour][square_column(square)] ^= rank_bit[square_relative_row(square, colour)];
+    board->pawn_rank_bits[colour][square_column(square)] ^=
+        rank_bit[square_relative_row(square, colour)];
 }
 
 // Takes the man off square; its followers in the list move up one place.
@@ -135,11 +136,24 @@ inline void move_man(board_t* board, int32_t from, int32_t to, int32_t piece, bo
 // destinations that move no rook.
 inline bool castle_rook_squares(int32_t king_to, int32_t* rook_from, int32_t* rook_to) {
     switch (king_to) {
-        case square_g1: *rook_from = square_h1; *rook_to = square_f1; return true;
-        case square_c1: *rook_from = square_a1; *rook_to = square_d1; return true;
-        case square_g8: *rook_from = square_h8; *rook_to = square_f8; return true;
-        case square_c8: *rook_from = square_a8; *rook_to = square_d8; return true;
-        default: return false;
+        case square_g1:
+            *rook_from = square_h1;
+            *rook_to = square_f1;
+            return true;
+        case square_c1:
+            *rook_from = square_a1;
+            *rook_to = square_d1;
+            return true;
+        case square_g8:
+            *rook_from = square_h8;
+            *rook_to = square_f8;
+            return true;
+        case square_c8:
+            *rook_from = square_a8;
+            *rook_to = square_d8;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -181,13 +195,15 @@ void move_do(board_t* board, move_code_t move, undo_record_t* undo) {
 
     board->last_mover = piece;
 
-    if (board->key_history_len >= key_history_capacity) [[unlikely]] make_history_room(board, undo);
+    if (board->key_history_len >= key_history_capacity) [[unlikely]]
+        make_history_room(board, undo);
     board->key_history[board->key_history_len++] = board->position_key;
 
     board->side_to_move = opponent;
     board->position_key ^= hash_turn_key();
 
-    const int32_t rights = board->castle_rights & move_do_rights_keep[from] & move_do_rights_keep[to];
+    const int32_t rights =
+        board->castle_rights & move_do_rights_keep[from] & move_do_rights_keep[to];
     board->position_key ^= hash_castling_keys[board->castle_rights ^ rights];
     board->castle_rights = rights;
 
@@ -200,8 +216,8 @@ void move_do(board_t* board, move_code_t move, undo_record_t* undo) {
     if (pawn_move) {
         const int32_t delta = to - from;
         // Only when an enemy pawn could take en passant: the PolyGlot rule.
-        if ((delta == 32 || delta == -32) &&
-            (board->content[to - 1] == pawn_by_colour[opponent] || board->content[to + 1] == pawn_by_colour[opponent])) {
+        if ((delta == 32 || delta == -32) && (board->content[to - 1] == pawn_by_colour[opponent] ||
+                                              board->content[to + 1] == pawn_by_colour[opponent])) {
             board->ep_target = (from + to) / 2;
             board->position_key ^= hash_ep_key(to);
         }
@@ -265,7 +281,8 @@ void move_undo(board_t* board, move_code_t move, const undo_record_t* undo) {
         move_man(board, to, from, board->content[to], false);
     }
 
-    if (undo->was_capture) put_man(board, undo->taken_piece, undo->taken_square, undo->taken_slot, false);
+    if (undo->was_capture)
+        put_man(board, undo->taken_piece, undo->taken_square, undo->taken_slot, false);
 
     board->key_history_len--;
     board->side_to_move = undo->side_to_move;

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 // Returns true when the caller only asks whether an evasion exists.
 inline bool found(move_list_t* list, int32_t move, bool stop) {
     if (stop) return true;
@@ -20,14 +19,18 @@ inline bool found(move_list_t* list, int32_t move, bool stop) {
     return false;
 }
 
-inline int32_t code(int32_t from, int32_t to) { return (sq64_by_square[from] << 6) | sq64_by_square[to]; }
+inline int32_t code(int32_t from, int32_t to) {
+    return (sq64_by_square[from] << 6) | sq64_by_square[to];
+}
 
 // A pawn move onto an end rank is found as four promotions, queen first.
 inline bool found_pawn_move(move_list_t* list, int32_t from, int32_t to, bool stop) {
     const int32_t move = code(from, to);
     if (!square_end_rank[to]) return found(list, move, stop);
-    return found(list, move | move_promote_queen, stop) || found(list, move | move_promote_knight, stop) ||
-           found(list, move | move_promote_rook, stop) || found(list, move | move_promote_bishop, stop);
+    return found(list, move | move_promote_queen, stop) ||
+           found(list, move | move_promote_knight, stop) ||
+           found(list, move | move_promote_rook, stop) ||
+           found(list, move | move_promote_bishop, stop);
 }
 
 // On a line to the own king with nothing between, and an enemy slider of
@@ -41,12 +44,14 @@ inline bool is_pinned(const board_t* board, int32_t square, int32_t king, int32_
     if (at != king) return false;
     at = square - step;
     while (content[at] == content_empty) at -= step;
-    return (content[at] & enemy) != 0 && (content[at] & attack_step_mask[step + attack_step_offset]) != 0;
+    return (content[at] & enemy) != 0 &&
+           (content[at] & attack_step_mask[step + attack_step_offset]) != 0;
 }
 
 }  // namespace
 
-bool gen_evasions(move_list_t* list, board_t* board, const checkers_t* checkers, bool legal, bool stop) {
+bool gen_evasions(move_list_t* list, board_t* board, const checkers_t* checkers, bool legal,
+                  bool stop) {
     assert(checkers->count >= 1 && checkers->count <= 2);
     list->count = 0;
     const int32_t me = board->side_to_move, opponent = me ^ 1;
@@ -93,7 +98,8 @@ bool gen_evasions(move_list_t* list, board_t* board, const checkers_t* checkers,
     // Pieces taking the checker.
     for (const int32_t* square = board->piece_list[me] + 1; *square != 0; square++) {
         const int32_t from = *square;
-        if (attack_reaches(board, from, checker) && (!legal || !is_pinned(board, from, king, enemy))) {
+        if (attack_reaches(board, from, checker) &&
+            (!legal || !is_pinned(board, from, king, enemy))) {
             if (found(list, code(from, checker), stop)) return true;
         }
     }
@@ -106,7 +112,8 @@ bool gen_evasions(move_list_t* list, board_t* board, const checkers_t* checkers,
             if (!legal || !is_pinned(board, behind, king, enemy)) {
                 if (found_pawn_move(list, behind, between, stop)) return true;
             }
-        } else if (content[behind] == content_empty && square_relative_row(between, me) == row_fourth &&
+        } else if (content[behind] == content_empty &&
+                   square_relative_row(between, me) == row_fourth &&
                    content[behind - forward] == pawn) {
             if (!legal || !is_pinned(board, behind - forward, king, enemy)) {
                 if (found(list, code(behind - forward, between), stop)) return true;
@@ -114,7 +121,8 @@ bool gen_evasions(move_list_t* list, board_t* board, const checkers_t* checkers,
         }
         for (const int32_t* square = board->piece_list[me] + 1; *square != 0; square++) {
             const int32_t from = *square;
-            if (attack_reaches(board, from, between) && (!legal || !is_pinned(board, from, king, enemy))) {
+            if (attack_reaches(board, from, between) &&
+                (!legal || !is_pinned(board, from, king, enemy))) {
                 if (found(list, code(from, between), stop)) return true;
             }
         }

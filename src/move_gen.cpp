@@ -14,7 +14,9 @@ namespace {
 // Generation never checks the capacity itself: list_add stops a list at
 // move_list_limit, which only positions set up with many promoted pieces reach.
 
-inline int32_t code(int32_t from, int32_t to) { return (sq64_by_square[from] << 6) | sq64_by_square[to]; }
+inline int32_t code(int32_t from, int32_t to) {
+    return (sq64_by_square[from] << 6) | sq64_by_square[to];
+}
 
 // Promotion order: queen, knight, rook, bishop.
 inline void push_promotions(move_list_t* list, int32_t move) {
@@ -32,7 +34,9 @@ inline void push_pawn_move(move_list_t* list, int32_t from, int32_t to) {
     }
 }
 
-inline int32_t relative_row(int32_t square, int32_t colour) { return (square >> 4) ^ rank_flip_by_colour[colour]; }
+inline int32_t relative_row(int32_t square, int32_t colour) {
+    return (square >> 4) ^ rank_flip_by_colour[colour];
+}
 
 }  // namespace
 
@@ -50,13 +54,15 @@ void add_moves(move_list_t* list, const board_t* board) {
             for (; *step != 0; step++) {
                 const int32_t delta = *step;
                 int32_t to = from + delta;
-                for (; content[to] == content_empty; to += delta) list_add(list, base | sq64_by_square[to]);
+                for (; content[to] == content_empty; to += delta)
+                    list_add(list, base | sq64_by_square[to]);
                 if (content[to] & enemy) list_add(list, base | sq64_by_square[to]);
             }
         } else {
             for (; *step != 0; step++) {
                 const int32_t to = from + *step;
-                if (content[to] == content_empty || (content[to] & enemy)) list_add(list, base | sq64_by_square[to]);
+                if (content[to] == content_empty || (content[to] & enemy))
+                    list_add(list, base | sq64_by_square[to]);
             }
         }
     }
@@ -86,8 +92,10 @@ void gen_moves(move_list_t* list, const board_t* board) {
         const int32_t behind = target - pawn_step_by_colour[me];
         const int32_t pawn = pawn_by_colour[me];
         // The pawn on the higher file first.
-        if (board->content[behind + 1] == pawn) list_add(list, code(behind + 1, target) | move_kind_en_passant);
-        if (board->content[behind - 1] == pawn) list_add(list, code(behind - 1, target) | move_kind_en_passant);
+        if (board->content[behind + 1] == pawn)
+            list_add(list, code(behind + 1, target) | move_kind_en_passant);
+        if (board->content[behind - 1] == pawn)
+            list_add(list, code(behind - 1, target) | move_kind_en_passant);
     }
 
     add_castle_moves(list, board);
@@ -152,7 +160,8 @@ void add_quiet_moves(move_list_t* list, const board_t* board) {
         const int32_t ahead = from + forward;
         if (row == row_seventh || content[ahead] != content_empty) continue;
         list_add(list, code(from, ahead));
-        if (row == row_second && content[ahead + forward] == content_empty) list_add(list, code(from, ahead + forward));
+        if (row == row_second && content[ahead + forward] == content_empty)
+            list_add(list, code(from, ahead + forward));
     }
 }
 

@@ -36,7 +36,8 @@ bool pseudo_is_legal(int move, board_t* board) {
     square = from - step;
     while (content[square] == content_empty) square -= step;
     const int32_t pinner = content[square];
-    if ((pinner & colour_bit(opponent)) == 0 || (pinner & attack_step_mask[step + attack_step_offset]) == 0) {
+    if ((pinner & colour_bit(opponent)) == 0 ||
+        (pinner & attack_step_mask[step + attack_step_offset]) == 0) {
         return true;
     }
     return attack_line_step[king - to + delta_offset] == step;
@@ -47,7 +48,9 @@ namespace {
 // -1 unless c is in first..last.
 inline int32_t char_index(char c, char first, char last) {
     const unsigned char u = static_cast<unsigned char>(c);
-    return (u >= static_cast<unsigned char>(first) && u <= static_cast<unsigned char>(last)) ? u - first : -1;
+    return (u >= static_cast<unsigned char>(first) && u <= static_cast<unsigned char>(last))
+               ? u - first
+               : -1;
 }
 
 }  // namespace
@@ -58,17 +61,27 @@ move_code_t move_from_uci(board_t* board, const char* text) {
     while (length < 6 && text[length] != '\0') length++;
     if (length != 4 && length != 5) return no_move;
 
-    const int32_t from_file = char_index(text[0], 'a', 'h'), from_rank = char_index(text[1], '1', '8');
+    const int32_t from_file = char_index(text[0], 'a', 'h'),
+                  from_rank = char_index(text[1], '1', '8');
     const int32_t to_file = char_index(text[2], 'a', 'h'), to_rank = char_index(text[3], '1', '8');
     if (from_file < 0 || from_rank < 0 || to_file < 0 || to_rank < 0) return no_move;
     int32_t promo = -1;
     if (length == 5) {
         switch (text[4]) {
-            case 'n': promo = promo_knight; break;
-            case 'b': promo = promo_bishop; break;
-            case 'r': promo = promo_rook; break;
-            case 'q': promo = promo_queen; break;
-            default: return no_move;
+            case 'n':
+                promo = promo_knight;
+                break;
+            case 'b':
+                promo = promo_bishop;
+                break;
+            case 'r':
+                promo = promo_rook;
+                break;
+            case 'q':
+                promo = promo_queen;
+                break;
+            default:
+                return no_move;
         }
     }
     const int32_t from64 = 8 * from_rank + from_file, to64 = 8 * to_rank + to_file;

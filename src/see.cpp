@@ -62,7 +62,8 @@ void alists_hidden(attacker_list_t alists[2], const board_t* board, int from, in
     while (board->content[square] == content_empty) square -= step;
     const int32_t piece = board->content[square];
     // Off-board cells carry no slider bit.
-    if (piece & attack_step_mask[step + attack_step_offset]) alist_add(&alists[piece_colour(piece)], board, square);
+    if (piece & attack_step_mask[step + attack_step_offset])
+        alist_add(&alists[piece_colour(piece)], board, square);
 }
 
 int see_rec(attacker_list_t alists[2], const board_t* board, int colour, int to, int value_on_to) {
@@ -85,7 +86,8 @@ int see_move(int move, const board_t* board) {
     assert(piece_is_ok(piece));
     const int32_t me = piece_colour(piece), opponent = me ^ 1;
     if (move_is_promotion(move)) {
-        piece = promote_type_by_code[move_promo_index(move)] | (square_rank(to) == 7 ? white_bit : black_bit);
+        piece = promote_type_by_code[move_promo_index(move)] |
+                (square_rank(to) == 7 ? white_bit : black_bit);
     }
     int32_t value_moved = piece_value[piece];
 

@@ -53,7 +53,8 @@ TEST(PolyglotKeys, AlongThePublishedGames) {
         }
         EXPECT_EQ(board->position_key, entry.key) << entry.moves;
         ASSERT_EQ(board->key_history_len, static_cast<int32_t>(keys.size()));
-        for (size_t i = 0; i < keys.size(); i++) EXPECT_EQ(board->key_history[i], keys[i]) << entry.moves;
+        for (size_t i = 0; i < keys.size(); i++)
+            EXPECT_EQ(board->key_history[i], keys[i]) << entry.moves;
     }
 }
 
@@ -147,7 +148,8 @@ class Promotion : public ::testing::TestWithParam<promotion_case_t> {};
 TEST_P(Promotion, NewPieceFollowsItsGrade) {
     const promotion_case_t& entry = GetParam();
     played_t played = play("4k3/P7/8/8/8/8/8/Q1B1K1NR w - - 0 1", entry.move);
-    for (int32_t i = 0; i < 7; i++) EXPECT_EQ(played.board->piece_list[colour_white][i], entry.list[i]) << i;
+    for (int32_t i = 0; i < 7; i++)
+        EXPECT_EQ(played.board->piece_list[colour_white][i], entry.list[i]) << i;
     EXPECT_EQ(played.board->material_change_square, square_a8);
     EXPECT_EQ(played.board->last_mover, white_pawn);
     EXPECT_EQ(played.board->halfmove_clock, 0);
@@ -156,10 +158,15 @@ TEST_P(Promotion, NewPieceFollowsItsGrade) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pieces, Promotion,
-    ::testing::Values(promotion_case_t{"a7a8q", {square_e1, square_a1, square_a8, square_h1, square_c1, square_g1, 0}},
-                      promotion_case_t{"a7a8r", {square_e1, square_a1, square_h1, square_a8, square_c1, square_g1, 0}},
-                      promotion_case_t{"a7a8b", {square_e1, square_a1, square_h1, square_c1, square_a8, square_g1, 0}},
-                      promotion_case_t{"a7a8n", {square_e1, square_a1, square_h1, square_c1, square_g1, square_a8, 0}}));
+    ::testing::Values(
+        promotion_case_t{"a7a8q",
+                         {square_e1, square_a1, square_a8, square_h1, square_c1, square_g1, 0}},
+        promotion_case_t{"a7a8r",
+                         {square_e1, square_a1, square_h1, square_a8, square_c1, square_g1, 0}},
+        promotion_case_t{"a7a8b",
+                         {square_e1, square_a1, square_h1, square_c1, square_a8, square_g1, 0}},
+        promotion_case_t{"a7a8n",
+                         {square_e1, square_a1, square_h1, square_c1, square_g1, square_a8, 0}}));
 
 TEST(MoveDo, CapturingPromotionRecordsBothMen) {
     // Black pieces: king e8, rooks a8 and h8 (a8 first by square order).
@@ -186,7 +193,8 @@ TEST(MoveDo, KingSideCastling) {
     EXPECT_EQ(board->slot[square_f1], before->slot[square_h1]);
     EXPECT_EQ(board->castle_rights, castle_black_king_side | castle_black_queen_side);
     EXPECT_EQ(board->halfmove_clock, 4);
-    const uint64_t change = hash_turn_key() ^ hash_castling_keys[castle_white_king_side | castle_white_queen_side] ^
+    const uint64_t change = hash_turn_key() ^
+                            hash_castling_keys[castle_white_king_side | castle_white_queen_side] ^
                             hash_piece_key(kind_white_king, square_to_sq64(square_e1)) ^
                             hash_piece_key(kind_white_king, square_to_sq64(square_g1)) ^
                             hash_piece_key(kind_white_rook, square_to_sq64(square_h1)) ^
@@ -214,12 +222,13 @@ const char* const all_rights_fen = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
 
 INSTANTIATE_TEST_SUITE_P(
     Moves, CastlingRights,
-    ::testing::Values(rights_case_t{all_rights_fen, "h1h2", 14}, rights_case_t{all_rights_fen, "a1b1", 13},
-                      rights_case_t{all_rights_fen, "e1e2", 12}, rights_case_t{all_rights_fen, "e1c1", 12},
-                      rights_case_t{all_rights_fen, "a1a8", 5}, rights_case_t{all_rights_fen, "h1h8", 10},
-                      rights_case_t{"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8g8", 3},
-                      rights_case_t{"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "h8h1", 10},
-                      rights_case_t{"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "a8a5", 7}));
+    ::testing::Values(
+        rights_case_t{all_rights_fen, "h1h2", 14}, rights_case_t{all_rights_fen, "a1b1", 13},
+        rights_case_t{all_rights_fen, "e1e2", 12}, rights_case_t{all_rights_fen, "e1c1", 12},
+        rights_case_t{all_rights_fen, "a1a8", 5}, rights_case_t{all_rights_fen, "h1h8", 10},
+        rights_case_t{"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8g8", 3},
+        rights_case_t{"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "h8h1", 10},
+        rights_case_t{"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "a8a5", 7}));
 
 TEST(MoveDo, LongGameNeverPassesTheHistory) {
     // Knights shuffling back and forth: no capture, no pawn move, so every

@@ -26,7 +26,9 @@ struct order_case_t {
     const char* moves;
 };
 
-void run_gen_moves(move_list_t* list, board_t* board) { gen_moves(list, board); }
+void run_gen_moves(move_list_t* list, board_t* board) {
+    gen_moves(list, board);
+}
 void run_captures(move_list_t* list, board_t* board) {
     list->count = 0;
     add_captures(list, board);
@@ -39,7 +41,9 @@ void run_castles(move_list_t* list, board_t* board) {
     list->count = 0;
     add_castle_moves(list, board);
 }
-void run_legal(move_list_t* list, board_t* board) { gen_legal_moves(list, board); }
+void run_legal(move_list_t* list, board_t* board) {
+    gen_legal_moves(list, board);
+}
 void run_evasions_pseudo(move_list_t* list, board_t* board) {
     checkers_t checkers;
     attack_set(&checkers, board);
@@ -50,18 +54,21 @@ void run_evasions_legal(move_list_t* list, board_t* board) {
     attack_set(&checkers, board);
     gen_legal_evasions(list, board, &checkers);
 }
-void run_quiet_checks(move_list_t* list, board_t* board) { gen_quiet_checks(list, board); }
+void run_quiet_checks(move_list_t* list, board_t* board) {
+    gen_quiet_checks(list, board);
+}
 
 const char* const start_moves =
-    "b1a3 b1c3 g1f3 g1h3 a2a3 a2a4 b2b3 b2b4 c2c3 c2c4 d2d3 d2d4 e2e3 e2e4 f2f3 f2f4 g2g3 g2g4 h2h3 h2h4";
+    "b1a3 b1c3 g1f3 g1h3 a2a3 a2a4 b2b3 b2b4 c2c3 c2c4 d2d3 d2d4 e2e3 e2e4 f2f3 f2f4 g2g3 g2g4 "
+    "h2h3 h2h4";
 
 const order_case_t order_cases[] = {
     {"StartKnightsThenPawnsSingleBeforeDouble", start_position_fen, run_gen_moves, start_moves},
     {"StartLegalKeepsTheOrder", start_position_fen, run_legal, start_moves},
     {"RookQuietNearestFirstCaptureLast", "r3k3/8/8/8/8/8/8/R3K3 w - - 0 1", run_gen_moves,
      "e1d1 e1f1 e1d2 e1e2 e1f2 a1b1 a1c1 a1d1 a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8"},
-    {"PawnCapturesLowerFileThenHigherThenPushAsQNRB", "n1n1k3/1P6/8/8/8/8/8/4K3 w - - 0 1", run_captures,
-     "b7a8q b7a8n b7a8r b7a8b b7c8q b7c8n b7c8r b7c8b b7b8q b7b8n b7b8r b7b8b"},
+    {"PawnCapturesLowerFileThenHigherThenPushAsQNRB", "n1n1k3/1P6/8/8/8/8/8/4K3 w - - 0 1",
+     run_captures, "b7a8q b7a8n b7a8r b7a8b b7c8q b7c8n b7c8r b7c8b b7b8q b7b8n b7b8r b7b8b"},
     {"EnPassantAfterPawnMovesHigherFileFirst", "4k3/8/8/3PpP2/8/8/8/4K3 w - e6 0 1", run_gen_moves,
      "e1d1 e1f1 e1d2 e1e2 e1f2 d5d6 f5f6 f5e6 d5e6"},
     {"CapturesHaveNoEnPassant", "4k3/8/8/3PpP2/8/8/8/4K3 w - e6 0 1", run_captures, ""},
@@ -70,26 +77,28 @@ const order_case_t order_cases[] = {
     {"CastlingKingSideFirst", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", run_castles, "e1g1 e1c1"},
     {"RookOnB1FileAllowsQueenSide", "1r2k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", run_castles, "e1g1 e1c1"},
     {"RookOnD1FileForbidsQueenSide", "3rk3/8/8/8/8/8/8/R3K2R w KQ - 0 1", run_castles, "e1g1"},
-    {"AttackedDestinationLeftToLegality", "4k1r1/8/8/8/8/8/8/R3K2R w KQ - 0 1", run_castles, "e1g1 e1c1"},
+    {"AttackedDestinationLeftToLegality", "4k1r1/8/8/8/8/8/8/R3K2R w KQ - 0 1", run_castles,
+     "e1g1 e1c1"},
     {"BlackCastlesOnTheEighth", "r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1", run_castles, "e8g8 e8c8"},
 
     // White king e4 in check from a rook on e8: never e4e3; interpositions
     // e5, e6, e7, nearest first, pieces in list order.
-    {"EvasionsWithoutLegalityKeepAttackedSteps", "4r3/8/R7/8/4K3/2B2N2/8/7k w - - 0 1", run_evasions_pseudo,
-     "e4d3 e4d4 e4f4 e4d5 e4e5 e4f5 c3e5 f3e5 a6e6"},
+    {"EvasionsWithoutLegalityKeepAttackedSteps", "4r3/8/R7/8/4K3/2B2N2/8/7k w - - 0 1",
+     run_evasions_pseudo, "e4d3 e4d4 e4f4 e4d5 e4e5 e4f5 c3e5 f3e5 a6e6"},
     {"LegalEvasionsDropAttackedSteps", "4r3/8/R7/8/4K3/2B2N2/8/7k w - - 0 1", run_evasions_legal,
      "e4d3 e4d4 e4f4 e4d5 e4f5 c3e5 f3e5 a6e6"},
-    {"EnPassantTakesTheCheckingPawnHigherFileFirst", "8/8/8/4k3/2pPp3/8/8/4K3 b - d3 0 1", run_evasions_legal,
-     "e5d4 e5f4 e5d5 e5f5 e5d6 e5e6 e5f6 e4d3 c4d3"},
-    {"EnPassantOpeningTheBishopLineIsNotLegal", "8/8/8/4k3/2pPp3/8/1B6/4K3 b - d3 0 1", run_evasions_legal,
-     "e5f4 e5d5 e5f5 e5d6 e5e6 e5f6"},
+    {"EnPassantTakesTheCheckingPawnHigherFileFirst", "8/8/8/4k3/2pPp3/8/8/4K3 b - d3 0 1",
+     run_evasions_legal, "e5d4 e5f4 e5d5 e5f5 e5d6 e5e6 e5f6 e4d3 c4d3"},
+    {"EnPassantOpeningTheBishopLineIsNotLegal", "8/8/8/4k3/2pPp3/8/1B6/4K3 b - d3 0 1",
+     run_evasions_legal, "e5f4 e5d5 e5f5 e5d6 e5e6 e5f6"},
     {"EnPassantOpeningTheBishopLineWithoutLegality", "8/8/8/4k3/2pPp3/8/1B6/4K3 b - d3 0 1",
      run_evasions_pseudo, "e5d4 e5f4 e5d5 e5f5 e5d6 e5e6 e5f6 e4d3 c4d3"},
-    {"PawnTakingTheCheckerOnTheLastRankPromotes", "2r4K/1P6/8/8/8/8/8/k7 w - - 0 1", run_evasions_legal,
-     "h8g7 h8h7 b7c8q b7c8n b7c8r b7c8b"},
+    {"PawnTakingTheCheckerOnTheLastRankPromotes", "2r4K/1P6/8/8/8/8/8/k7 w - - 0 1",
+     run_evasions_legal, "h8g7 h8h7 b7c8q b7c8n b7c8r b7c8b"},
     {"KnightCheckHasNoInterpositions", "4k3/8/8/8/8/3n4/8/R3K3 w - - 0 1", run_evasions_legal,
      "e1d1 e1f1 e1d2 e1e2"},
-    {"DoubleCheckOnlyKingSteps", "4k3/8/8/8/8/5n2/3R4/4K2r w - - 0 1", run_evasions_legal, "e1e2 e1f2"},
+    {"DoubleCheckOnlyKingSteps", "4k3/8/8/8/8/5n2/3R4/4K2r w - - 0 1", run_evasions_legal,
+     "e1e2 e1f2"},
     {"PinnedManNeitherTakesNorInterposes", "4k3/8/8/b7/8/8/3R4/r3K3 w - - 0 1", run_evasions_legal,
      "e1e2 e1f2"},
 
@@ -98,14 +107,16 @@ const order_case_t order_cases[] = {
      "c1b2 c1a3 c1d2 c1e3 c1f4 c1g5 c1h6"},
     {"DiscoveringKnightJumpsEverywhere", "K7/8/8/8/8/8/8/R1N4k w - - 0 1", run_quiet_checks,
      "c1a2 c1e2 c1b3 c1d3"},
-    {"DiscoveringKingLeavesTheRank", "8/8/8/8/8/8/8/R1K4k w - - 0 1", run_quiet_checks, "c1b2 c1c2 c1d2"},
+    {"DiscoveringKingLeavesTheRank", "8/8/8/8/8/8/8/R1K4k w - - 0 1", run_quiet_checks,
+     "c1b2 c1c2 c1d2"},
     {"PawnBlockingARankPushesThenDoubleSteps", "8/8/8/8/8/8/R1P4k/4K3 w - - 0 1", run_quiet_checks,
      "c2c3 c2c4"},
-    {"PawnBlockingADiagonalPushesThenDoubleSteps", "7k/8/8/8/8/8/1P6/B3K3 w - - 0 1", run_quiet_checks,
-     "b2b3 b2b4"},
+    {"PawnBlockingADiagonalPushesThenDoubleSteps", "7k/8/8/8/8/8/1P6/B3K3 w - - 0 1",
+     run_quiet_checks, "b2b3 b2b4"},
     {"PawnBlockingAFileGivesNothing", "k7/8/8/8/8/8/P7/R3K3 w - - 0 1", run_quiet_checks, ""},
     {"BlockedPawnNeverJumpsToDiscover", "8/8/8/8/8/2n5/R1P4k/4K3 w - - 0 1", run_quiet_checks, ""},
-    {"DirectPawnStepsSingleAndDouble", "8/8/8/3k4/8/8/2P1P3/4K3 w - - 0 1", run_quiet_checks, "e2e4 c2c4"},
+    {"DirectPawnStepsSingleAndDouble", "8/8/8/3k4/8/8/2P1P3/4K3 w - - 0 1", run_quiet_checks,
+     "e2e4 c2c4"},
     {"CastlingThatChecks", "5k2/8/8/8/8/8/8/4K2R w K - 0 1", run_quiet_checks, "h1f1 h1h8 e1g1"},
     {"CastlingThatDoesNotCheck", "4k3/8/8/8/8/8/8/4K2R w K - 0 1", run_quiet_checks, "h1h8"},
 };
@@ -120,7 +131,9 @@ TEST_P(GenerationOrder, AppendsInThisOrder) {
     EXPECT_EQ(list_text(list), entry.moves) << entry.fen;
 }
 
-std::string order_name(const ::testing::TestParamInfo<order_case_t>& param) { return param.param.name; }
+std::string order_name(const ::testing::TestParamInfo<order_case_t>& param) {
+    return param.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, GenerationOrder, ::testing::ValuesIn(order_cases), order_name);
 
@@ -172,7 +185,9 @@ TEST_P(Legality, PseudoIsLegal) {
     EXPECT_TRUE(board_is_ok(board.get()));
 }
 
-std::string legal_name(const ::testing::TestParamInfo<legal_case_t>& param) { return param.param.name; }
+std::string legal_name(const ::testing::TestParamInfo<legal_case_t>& param) {
+    return param.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, Legality, ::testing::ValuesIn(legal_cases), legal_name);
 
@@ -218,7 +233,9 @@ TEST_P(Mate, MateTestAndLegalMoves) {
     }
 }
 
-std::string mate_name(const ::testing::TestParamInfo<mate_case_t>& param) { return param.param.name; }
+std::string mate_name(const ::testing::TestParamInfo<mate_case_t>& param) {
+    return param.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, Mate, ::testing::ValuesIn(mate_cases), mate_name);
 
@@ -279,7 +296,8 @@ TEST(MoveList, FilterKeepsOrderAndScores) {
     EXPECT_EQ(list_text(list), "e1d1 e1f1 e1d2 e1e2 e1f2 e4e3 e4e2 e4e5 e4e6 e4e7 e4e8");
     EXPECT_EQ(list.count + illegal.count, 18);
     for (int32_t i = 1; i < list.count; i++) EXPECT_LT(list.scores[i - 1], list.scores[i]);
-    for (int32_t i = 0; i < illegal.count; i++) EXPECT_FALSE(pseudo_is_legal(illegal.moves[i], board.get()));
+    for (int32_t i = 0; i < illegal.count; i++)
+        EXPECT_FALSE(pseudo_is_legal(illegal.moves[i], board.get()));
 }
 
 TEST(MoveList, GenerationStopsBelowTheCapacity) {
@@ -362,7 +380,9 @@ TEST_P(UciMove, TextToLegalMove) {
     }
 }
 
-std::string uci_name(const ::testing::TestParamInfo<uci_case_t>& param) { return param.param.name; }
+std::string uci_name(const ::testing::TestParamInfo<uci_case_t>& param) {
+    return param.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, UciMove, ::testing::ValuesIn(uci_cases), uci_name);
 
@@ -413,7 +433,8 @@ std::string cross_check(board_t* board) {
     checkers_t checkers;
     attack_set(&checkers, board);
     const bool in_check = checkers.count > 0;
-    if (in_check != is_attacked(board, board->piece_list[me][0], me ^ 1)) return "attack_set disagrees";
+    if (in_check != is_attacked(board, board->piece_list[me][0], me ^ 1))
+        return "attack_set disagrees";
 
     move_list_t all;
     gen_moves(&all, board);
@@ -461,7 +482,8 @@ std::string cross_check(board_t* board) {
     move_list_t generated;
     gen_legal_moves(&generated, board);
     if (sorted(list_moves(generated)) != sorted(legal)) {
-        return "gen_legal_moves " + texts(sorted(list_moves(generated))) + "!= " + texts(sorted(legal));
+        return "gen_legal_moves " + texts(sorted(list_moves(generated))) +
+               "!= " + texts(sorted(legal));
     }
     if (board_is_mate(board) != (in_check && legal.empty())) return "board_is_mate wrong";
 
@@ -472,11 +494,14 @@ std::string cross_check(board_t* board) {
         gen_evasions(&strict, board, &checkers, true, false);
         list_filter(&pseudo, board, pseudo_is_legal, true);
         if (list_moves(pseudo) != list_moves(strict)) {
-            return "filtered evasions " + list_text(pseudo) + " != legal evasions " + list_text(strict);
+            return "filtered evasions " + list_text(pseudo) + " != legal evasions " +
+                   list_text(strict);
         }
-        if (sorted(list_moves(strict)) != sorted(legal)) return "evasions " + list_text(strict) + " not legal";
+        if (sorted(list_moves(strict)) != sorted(legal))
+            return "evasions " + list_text(strict) + " not legal";
         move_list_t empty;
-        if (gen_evasions(&empty, board, &checkers, true, true) != !legal.empty()) return "stop test wrong";
+        if (gen_evasions(&empty, board, &checkers, true, true) != !legal.empty())
+            return "stop test wrong";
     }
 
     // Quiet checks = the quiet moves (castling included) that give check.
@@ -490,7 +515,8 @@ std::string cross_check(board_t* board) {
     move_list_t checks;
     gen_quiet_checks(&checks, board);
     if (sorted(list_moves(checks)) != sorted(checking)) {
-        return "quiet checks " + texts(sorted(list_moves(checks))) + "!= " + texts(sorted(checking));
+        return "quiet checks " + texts(sorted(list_moves(checks))) +
+               "!= " + texts(sorted(checking));
     }
     if (!board_is_ok(board)) return "board changed by the generators";
     return "";
@@ -523,11 +549,13 @@ struct tree_case_t {
 
 const tree_case_t tree_cases[] = {
     {"Start", start_position_fen, 3},
-    {"CastlingPinsAndPromotions", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 2},
+    {"CastlingPinsAndPromotions",
+     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 2},
     {"RookEndingWithEnPassantPins", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4},
     {"ChecksAndPromotions", "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3},
     {"PromotionRace", "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 2},
-    {"QuietMiddlegame", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 2},
+    {"QuietMiddlegame", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+     2},
     {"UnderPromotions", "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", 3},
     {"EnPassantChecks", "8/8/8/4k3/2pPp3/8/1B6/4K3 b - d3 0 1", 4},
     {"DiscoveredChecks", "1k6/8/8/3N4/2RPB3/8/1B1K4/5Q2 w - - 0 1", 2},
@@ -546,7 +574,9 @@ TEST_P(GeneratorsAgree, AtEveryNode) {
     EXPECT_GT(nodes, 1u);
 }
 
-std::string tree_name(const ::testing::TestParamInfo<tree_case_t>& param) { return param.param.name; }
+std::string tree_name(const ::testing::TestParamInfo<tree_case_t>& param) {
+    return param.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Trees, GeneratorsAgree, ::testing::ValuesIn(tree_cases), tree_name);
 

@@ -52,7 +52,8 @@ std::vector<perft_case_t> load_cases() {
 
 int32_t depth_within(const perft_case_t& entry, uint64_t limit) {
     int32_t depth = 0;
-    while (depth < static_cast<int32_t>(entry.counts.size()) && entry.counts[depth] <= limit) depth++;
+    while (depth < static_cast<int32_t>(entry.counts.size()) && entry.counts[depth] <= limit)
+        depth++;
     return depth;
 }
 
@@ -85,7 +86,8 @@ class checked_perft_t {
                 board->key_history[before->key_history_len] != before->position_key) {
                 fail("key history not pushed");
             }
-            if (is_attacked(board, board->piece_list[mover][0], mover ^ 1)) fail("own king left attacked");
+            if (is_attacked(board, board->piece_list[mover][0], mover ^ 1))
+                fail("own king left attacked");
             if (failure_.empty()) leaves += run(board, depth - 1);
             move_undo(board, move, &undo);
             if (!same_board(board, before)) fail("board not restored by move_undo");
@@ -146,7 +148,9 @@ TEST_P(Perft, DeeperCountsMatch) {
     }
 }
 
-std::string case_name(const ::testing::TestParamInfo<perft_case_t>& param) { return param.param.name; }
+std::string case_name(const ::testing::TestParamInfo<perft_case_t>& param) {
+    return param.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(ReferencePositions, Perft, ::testing::ValuesIn(load_cases()), case_name);
 

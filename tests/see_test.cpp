@@ -1,11 +1,12 @@
 // Static exchange values: captures, recaptures in value order, x-rays, the
 // king as a capturer, promotions during the exchange, en passant.
+#include "see.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "move_test_support.h"
-#include "see.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ const see_case_t see_cases[] = {
     {"BlackTakesADefendedPawn", "4k3/8/5n2/8/4P3/3P4/8/4K3 b - - 0 1", "f6e4", -225},
     // Fifteen white men hit d4, and the rook moving there unmasks a queen:
     // sixteen entries for one list at once.
-    {"SixteenAttackersOfOneColour", "k7/8/2NQN3/1NBRBn2/2RpR3/1NPKPN2/2N1N3/8 w - - 0 1", "d5d4", -75},
+    {"SixteenAttackersOfOneColour", "k7/8/2NQN3/1NBRBn2/2RpR3/1NPKPN2/2N1N3/8 w - - 0 1", "d5d4",
+     -75},
 };
 
 class StaticExchange : public ::testing::TestWithParam<see_case_t> {};
@@ -60,7 +62,9 @@ TEST_P(StaticExchange, ValueOfTheMove) {
     EXPECT_TRUE(board_is_ok(board.get()));
 }
 
-std::string see_name(const ::testing::TestParamInfo<see_case_t>& param) { return param.param.name; }
+std::string see_name(const ::testing::TestParamInfo<see_case_t>& param) {
+    return param.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, StaticExchange, ::testing::ValuesIn(see_cases), see_name);
 
