@@ -315,9 +315,10 @@ void search_update_best(int thread) {
                 // A line no thread has filed yet has nothing to show.
                 if (d->depth == 0) continue;
                 const bool mate = d->mate_in != 0;
-                send("info multipv %d depth %d seldepth %d score %s %d%s time %.0f nodes %" PRId64 " pv %s", j + 1,
-                     d->depth, d->seldepth, mate ? "mate" : "cp", mate ? d->mate_in : d->score, word, d->time_ms,
-                     d->nodes, d->pv_text);
+                send("info multipv %d depth %d seldepth %d score %s %d%s time %.0f nodes %" PRId64
+                     " pv %s",
+                     j + 1, d->depth, d->seldepth, mate ? "mate" : "cp",
+                     mate ? d->mate_in : d->score, word, d->time_ms, d->nodes, d->pv_text);
             }
         }
     }
@@ -379,8 +380,8 @@ void search_deepen(int thread) {
                     nodes += thread_state[t].nodes.get();
                     nps += thread_state[t].nps.get();
                 }
-                send("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f", depth, state->seldepth,
-                     1000.0 * state->elapsed, int64_t(nodes), nps);
+                send("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f", depth,
+                     state->seldepth, 1000.0 * state->elapsed, int64_t(nodes), nps);
             }
             control->stop_allowed = true;
             search_pass_end(pass, depth);
@@ -427,14 +428,16 @@ void search_build_root_moves() {
     }
 }
 
-void search_prepare() {
+void search_begin() {
     search_clear_display();
     int lines = option_get_int("MultiPV");
     if (lines < 1) lines = 1;
     if (lines > max_lines) lines = max_lines;
     search_request.multipv_last = lines - 1;
     for (int t = 0; t < thread_count; t++) thread_state[t].line_index = 0;
+}
 
+void search_prepare_root() {
     search_build_root_moves();
     const int count = search_request.root_moves.count;
     if (count <= search_request.multipv_last) search_request.multipv_last = count - 1;
@@ -443,6 +446,11 @@ void search_prepare() {
         search_request.depth_cap = 4;
     }
     trans_set_date(&trans_table, (trans_table.generation + 1) % trans_generations);
+}
+
+void search_prepare() {
+    search_begin();
+    search_prepare_root();
 }
 
 void search_single() {

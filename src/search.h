@@ -237,10 +237,14 @@ void search_smp(int thread);
 // generation order with their generator scores.
 void search_build_root_moves();
 
-// The part of a "go" that needs no book and no helper: displayed lines
-// cleared, MultiPV count (option "MultiPV", kept within 1..10 and the root move
-// count), line indices, root moves, the cap of a position with at most one
-// move, and the table's next generation. Call after search_clear and the limits.
+// The start of a "go", before the book is asked: displayed lines cleared,
+// MultiPV count from option "MultiPV" (kept within 1..10), line indices 0.
+void search_begin();
+// After the book had no move: the root moves, the MultiPV count kept within
+// the move count, the cap of a position with at most one move, and the
+// table's next generation.
+void search_prepare_root();
+// Both, for a search without the book. Call after search_clear and the limits.
 void search_prepare();
 
 // A whole search on thread 0 alone, without the book: search_prepare, then

@@ -87,6 +87,12 @@ void null_move_undo(board_t* board, const null_undo_t* undo) {
     board->position_key = undo->position_key;
 }
 
+// Kept out of the node's frame: the list is needed only near a mate bound.
+[[gnu::noinline]] bool has_evasion(board_t* board, const checkers_t* checkers) {
+    move_list_t evasions;
+    return gen_evasions(&evasions, board, checkers, true, true);
+}
+
 // The bitbase gate and the recogniser. True with *score when the node is decided.
 bool endgame_knowledge(const board_t* board, int ply, int thread, int* score) {
     const int men = board->men_count;
@@ -432,10 +438,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int ply, uint16_
     if (low > alpha) {
         attack_set(&checkers, board);
         checkers_known = true;
-        if (checkers.count > 0) {
-            move_list_t evasions;
-            if (!gen_evasions(&evasions, board, &checkers, true, true)) low = ply - score_mate;
-        }
+        if (checkers.count > 0 && !has_evasion(board, &checkers)) low = ply - score_mate;
         if (low > alpha) {
             alpha = low;
             if (alpha >= beta) return alpha;

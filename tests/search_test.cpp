@@ -250,6 +250,24 @@ TEST_F(SearchTest, FiftyMoveRuleAndRepetitionsScoreZero) {
     }
 }
 
+TEST_F(SearchTest, AGameHistoryNearItsCapacityIsSearchedWithinIt) {
+    // The repetition case after 4088 plies of shuffling, played without any
+    // trimming, so the history is a few entries short of its capacity.
+    set_position("7k/8/8/8/8/8/8/R2Q2K1 w - - 0 1");
+    board_t* board = &search_request.board;
+    const char* cycle[4] = {"d1d2", "h8g8", "d2d1", "g8h8"};
+    for (int i = 0; i < 4088 + 3; i++) {
+        const move_code_t move = move_from_uci(board, cycle[i % 4]);
+        undo_record_t undo;
+        move_do(board, move, &undo);
+    }
+    ASSERT_EQ(board->key_history_len, 4091);
+    board->halfmove_clock = 7;  // as if the shuffling began after a capture
+    const search_result result = search_to_depth(6);
+    EXPECT_EQ(score_of(last_line_of(result.lines, "info multipv 1 ")), "cp 0");
+    EXPECT_EQ(result.best, "g8h8");
+}
+
 TEST_F(SearchTest, WithoutTheFiftyMoveClockTheQueenWins) {
     // The control of the fifty-move case: the same position scores far above 0.
     set_position("8/8/8/2k5/8/8/8/3QK3 w - - 0 150");
