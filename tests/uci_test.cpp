@@ -331,6 +331,74 @@ TEST_F(Uci, MultiPvGivesOneLineEachUpToTheMoveCount) {
   EXPECT_TRUE(saw_line_2);
 }
 
+// A one-entry book for the start position, written big-endian as the format wants.
+std::string write_start_book(uint16_t move) {
+  char path[] = "/tmp/velkor_book_XXXXXX";
+  const int fd = mkstemp(path);
+  EXPECT_GE(fd, 0);
+  const uint64_t key = oracle_board(start_fen).position_key;
+  unsigned char entry[16] = {};
+  for (int i = 0; i < 8; i++) entry[i] = static_cast<unsigned char>(key >> (56 - 8 * i));
+  entry[8] = static_cast<unsigned char>(move >> 8);
+  entry[9] = static_cast<unsigned char>(move);
+  entry[11] = 1;  // weight
+  EXPECT_EQ(write(fd, entry, sizeof(entry)), static_cast<ssize_t>(sizeof(entry)));
+  close(fd);
+  return path;
+}
+
+TEST_F(Uci, BookMoveAnswersAtOnceOnItsOwnClock) {
+  const uint16_t e2e4 = 4 | 3 << 3 | 4 << 6 | 1 << 9;  // to file, to row, from file, from row
+  const std::string book = write_start_book(e2e4);
+  engine_->write_line("setoption name OwnBook value false");
+  engine_->write_line("go movetime 1200");  // ages thread 0's stopwatch
+  until_bestmove();
+  engine_->write_line("setoption name OwnBook value true");
+  engine_->write_line("setoption name BookFile value " + book);
+  engine_->write_line("position startpos");
+  engine_->write_line("go depth 12");
+  const std::vector<std::string> lines = until_bestmove();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex("info multipv 1 depth 1 seldepth [0-9]+ score cp 1 time [0-9]+ "
+                                                    "nodes [0-9]+ pv e2e4")))
+      << lines[0];
+  std::smatch time;
+  ASSERT_TRUE(std::regex_match(lines[1], time, std::regex("info time ([0-9]+) nodes 0 nps 0 cpuload [0-9]+"))) << lines[1];
+  EXPECT_LT(std::stoi(time[1]), 1000);  // this "go", not the search before
+  EXPECT_TRUE(std::regex_match(lines[2], std::regex("info hashfull [0-9]+"))) << lines[2];
+  EXPECT_EQ(lines[3], "bestmove e2e4");
+
+  // An infinite search never takes its move from the book.
+  engine_->write_line("go infinite");
+  bool found = false;
+  engine_->read_until_prefix("info depth 1", reply_wait, &found);
+  EXPECT_TRUE(found);
+  engine_->write_line("stop");
+  until_bestmove();
+  unlink(book.c_str());
+}
+
+TEST_F(Uci, BitbaseLibraryAnswersThroughTheWholeEngine) {
+  engine_->write_line(std::string("setoption name Bitbases Path value ") + FAKE_EGBB_DIR);
+  engine_->write_line("setoption name OwnBook value false");
+  engine_->write_line("position fen 4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+  engine_->write_line("go depth 3");
+  const std::vector<std::string> lines = until_bestmove();
+  EXPECT_TRUE(starts_with(lines.front(), "info depth 1")) << lines.front();  // no notice: the library loaded
+  std::string last_pv;
+  for (const std::string& line : lines) {
+    if (starts_with(line, "info multipv 1 ")) last_pv = line;
+  }
+  EXPECT_NE(last_pv.find(" score cp 1234 "), std::string::npos) << last_pv;  // the fake's answer for this ending
+
+  engine_->write_line("setoption name Bitbases Path value /nonexistent/velkor/");
+  std::string line;
+  ASSERT_TRUE(engine_->read_line(&line, reply_wait));
+  EXPECT_EQ(line, "EgbbProbe not Loaded!");
+  engine_->write_line("go depth 3");
+  until_bestmove();  // and the engine goes on without it
+}
+
 TEST(UciProfile, ProfileRunPrintsProgressHoldsNoMoveAndStopEndsIt) {
   EngineProcess engine({"profile"});
   std::string line;
