@@ -738,6 +738,7 @@ struct node_call {
     board_t* board;
     int alpha, beta, depth, ply;
     bool quiescence;
+    int node_kind;
     int result;
     uint16_t pv[pv_capacity];
 };
@@ -748,16 +749,17 @@ void run_node() {
     if (c->quiescence) {
         c->result = full_quiescence(c->board, c->alpha, c->beta, 0, c->ply, c->pv, 0, 0);
     } else {
-        c->result =
-            full_search(c->board, c->alpha, c->beta, c->depth, c->ply, c->pv, expect_pv, false, 0);
+        c->result = full_search(c->board, c->alpha, c->beta, c->depth, c->ply, c->pv, c->node_kind,
+                                false, 0);
     }
 }
 
-int node_score(board_t* board, int alpha, int beta, int depth, int ply, bool quiescence) {
+int node_score(board_t* board, int alpha, int beta, int depth, int ply, bool quiescence,
+               int node_kind = expect_pv) {
     search_clear();
     search_reset_tables(0);
     thread_state[0].iteration_depth = 8;
-    node_call call{board, alpha, beta, depth, ply, quiescence, 0, {}};
+    node_call call{board, alpha, beta, depth, ply, quiescence, node_kind, 0, {}};
     current_call = &call;
     EXPECT_TRUE(posix_run_with_large_stack(run_node));
     return call.result;
@@ -801,6 +803,10 @@ TEST_F(SearchTest, NodeSearchesLeaveTheBoardAsTheyFoundIt) {
         for (int depth = 1; depth <= 7; depth++) {
             node_score(board.get(), -1, 1, depth, 1, false);
             node_score(board.get(), -score_mate, score_mate, depth, 1, false);
+            // A null move (and its verification from depth 6) at this very
+            // node, which no table cell may cut short.
+            trans_clear(&trans_table);
+            node_score(board.get(), -1, 0, depth, 1, false, expect_cut);
         }
         EXPECT_TRUE(board_is_ok(board.get()));
         EXPECT_EQ(std::memcmp(board.get(), before.get(), offsetof(board_t, key_history)), 0);
