@@ -125,3 +125,9 @@ const devtool_registration search_commands[] = {
 };
 
 }  // namespace
+
+// The bench positions, for the other benchmarks of the search.
+const char* const* devtool_bench_search_fens(int* count) {
+    *count = int(std::size(bench_search_fens));
+    return bench_search_fens;
+}
