@@ -147,7 +147,8 @@ uint8_t scale_factor_of(const side_counts_t& own, const side_counts_t& other) {
     const int32_t own_weight = side_weight(own);
     const int32_t other_weight = side_weight(other);
     const int32_t heavy = own.rooks + 2 * own.queens;
-    const bool two_knights = own.knights == 2 && side_men(own) == 2;
+    // Pieces (pawns aside) of exactly two knights.
+    const bool two_knights = own.knights == 2 && own_weight == 2;
     if (own.pawns == 0) {
         if (own_weight == 1) return 0;
         if (own_weight == 2 && two_knights) return (other_weight == 0 && other.pawns > 0) ? 1 : 0;

@@ -96,6 +96,8 @@ const material_expect_t material_cases[] = {
     {"BishopsPawnGapThree", "4kb2/8/8/8/8/8/PPP5/2B1K3 w - - 0 1", 0, 0, {single, 0}, {16, 0}, 235, 240, 270},
     {"BishopsPawnGapTwo", "4kb2/8/8/8/8/8/PP6/2B1K3 w - - 0 1", 0, opposite, {single, 0}, {16, 0}, 235, 160, 180},
     {"KnightPawnAgainstRook", "4k2r/8/8/8/8/8/4P3/4KN2 w - - 0 1", 0, 0, {side_knight_pawn, 0}, {4, 2}, 224, -135, -140},
+    // Two knights and a pawn count as two knights: 4, whatever the defence.
+    {"TwoKnightsPawnAgainstRook", "4k2r/8/8/8/8/8/4P3/3NKN2 w - - 0 1", 0, 0, {0, 0}, {4, 2}, 213, 210, 190},
     {"BishopPairEach", "2b1kb2/8/8/8/8/8/8/2B1KB2 w - - 0 1", 0, 0, {0, 0}, {2, 2}, 213, 0, 0},
     {"BishopPairWhite", "4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", 0, 0, {0, 0}, {16, 2}, 235, 700, 710},
     {"QueenAndRookAgainstQueen", "3qk3/8/8/8/8/8/8/3QK2R w - - 0 1", 0, 0, {0, king_danger}, {16, 2}, 149, 500, 500},
