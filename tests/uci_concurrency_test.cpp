@@ -62,6 +62,7 @@ TEST(UciConcurrency, ManyShortSearchesAndStopCyclesOnEightThreads) {
   EXPECT_EQ(line, "readyok");
   engine.write_line("quit");
   EXPECT_EQ(engine.wait_exit(reply_wait), 0);
+  EXPECT_EQ(engine.read_errors(), "");  // a sanitizer's report included
 }
 
 }  // namespace

@@ -29,6 +29,13 @@ class Uci : public ::testing::Test {
 
   void SetUp() override { start(); }
 
+  // Nothing on standard error (a sanitizer's report included) unless a test expects it.
+  void TearDown() override {
+    if (engine_ != nullptr && !errors_expected_) {
+      EXPECT_EQ(engine_->read_errors(), "");
+    }
+  }
+
   // Everything up to and including "bestmove", which must come in time.
   std::vector<std::string> until_bestmove(double seconds = reply_wait) {
     bool found = false;
@@ -54,6 +61,7 @@ class Uci : public ::testing::Test {
   }
 
   std::unique_ptr<EngineProcess> engine_;
+  bool errors_expected_ = false;
 };
 
 TEST_F(Uci, UciAnswerIsExact) {
@@ -262,6 +270,7 @@ TEST_F(Uci, QuitAndEndOfInputExitWithZero) {
 }
 
 TEST_F(Uci, MissingGoArgumentIsFatal) {
+  errors_expected_ = true;
   for (const char* go : {"go depth", "go wtime 1000 btime", "go infinite movestogo"}) {
     start();
     engine_->write_line(go);
@@ -381,6 +390,7 @@ TEST_F(Uci, BookMoveAnswersAtOnceOnItsOwnClock) {
 TEST_F(Uci, BitbaseLibraryAnswersThroughTheWholeEngine) {
   engine_->write_line(std::string("setoption name Bitbases Path value ") + FAKE_EGBB_DIR);
   engine_->write_line("setoption name OwnBook value false");
+  engine_->write_line("setoption name Max threads value 1");  // the fake records its calls unguarded
   engine_->write_line("position fen 4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
   engine_->write_line("go depth 3");
   const std::vector<std::string> lines = until_bestmove();
@@ -429,6 +439,7 @@ TEST(UciProfile, ProfileRunPrintsProgressHoldsNoMoveAndStopEndsIt) {
   EXPECT_EQ(oracle_legal_moves(oracle_board(start_fen)).count(lines.back().substr(9, 4)), 1u) << lines.back();
   engine.write_line("quit");
   EXPECT_EQ(engine.wait_exit(reply_wait), 0);
+  EXPECT_EQ(engine.read_errors(), "");
 }
 
 }  // namespace
