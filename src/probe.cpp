@@ -16,13 +16,15 @@ static_assert((static_cast<int64_t>(egbb_cache_max_mb) << 20) <= INT32_MAX);
 // Builds the directory followed by the library's name into path. A directory
 // without any '/' gets "./" in front, so dlopen takes it from the working
 // directory and never searches the system's library paths. False when the
-// path does not fit.
+// directory and the name do not fit the path buffer; the "./" has room of its own.
+constexpr size_t egbb_prefix_room = 2;
+
 static bool egbb_build_path(char* path, const char* directory) {
     const char* prefix = std::strchr(directory, '/') == nullptr ? "./" : "";
     const size_t prefix_length = std::strlen(prefix);
     const size_t directory_length = std::strlen(directory);
     const size_t name_length = sizeof(egbb_library_name);  // with its terminator
-    if (prefix_length + directory_length + name_length > static_cast<size_t>(egbb_path_size)) return false;
+    if (directory_length + name_length > static_cast<size_t>(egbb_path_size)) return false;
     std::memcpy(path, prefix, prefix_length);
     std::memcpy(path + prefix_length, directory, directory_length);
     std::memcpy(path + prefix_length + directory_length, egbb_library_name, name_length);
@@ -36,7 +38,7 @@ static void egbb_release() {
 
 int32_t LoadEgbbLibrary(const char* directory, int32_t cache_bytes) {
     egbb_probe_function = nullptr;
-    char path[egbb_path_size];
+    char path[egbb_path_size + egbb_prefix_room];
     if (!egbb_build_path(path, directory)) return 0;
     egbb_release();
     egbb_library_handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);

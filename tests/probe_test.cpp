@@ -116,6 +116,21 @@ TEST_F(ProbeTest, DirectoryWithoutSlashIsTakenFromTheWorkingDirectory) {
     EXPECT_EQ(result, 1);
 }
 
+TEST_F(ProbeTest, DirectoryWithoutSlashFitsTheBufferAsLongAsAnyOther) {
+    // The "./" put in front is no part of the directory's length: the longest
+    // directory text that fits with the name and the terminator still loads.
+    const size_t name_length = std::string(egbb_library_name).size();
+    const std::string longest(egbb_path_size - 1 - name_length, 'd');
+    fs::create_symlink(fake_dir + "egbbdll.dll", scratch / (longest + egbb_library_name));
+    const fs::path old_dir = fs::current_path();
+    fs::current_path(scratch);
+    const int32_t fits = LoadEgbbLibrary(longest.c_str(), 16 << 20);
+    const int32_t too_long = LoadEgbbLibrary((longest + "d").c_str(), 16 << 20);
+    fs::current_path(old_dir);
+    EXPECT_EQ(fits, 1);
+    EXPECT_EQ(too_long, 0);
+}
+
 TEST_F(ProbeTest, PathMustFitItsBufferWithTheTerminator) {
     // A directory whose path is exactly as long as the buffer allows, with the
     // fake library in it; one more '/' names the same directory but no longer fits.
