@@ -525,15 +525,8 @@ void resume_threads() {
 void search() {
   search_request_t* request = &search_request;
 
+  search_begin();
   if (option_get_bool("OwnBook") && !request->wait_for_stop) {
-    // What the book answer's progress line needs: empty displayed lines and the MultiPV count.
-    search_clear_display();
-    int lines = option_get_int("MultiPV");
-    if (lines < 1) lines = 1;
-    if (lines > max_lines) lines = max_lines;
-    request->multipv_last = lines - 1;
-    for (int t = 0; t < thread_count; t++) thread_state[t].line_index = 0;
-
     const move_code_t move = book_move(&request->board);
     if (move != no_move) {
       best_line_t* line = &best_lines[0][0];
@@ -551,7 +544,7 @@ void search() {
     }
   }
 
-  search_prepare();
+  search_prepare_root();
   // Without a legal move there is nothing for a helper to search.
   const bool helpers = thread_count > 1 && request->root_moves.count > 0;
   if (helpers) resume_threads();
