@@ -61,7 +61,7 @@ const char* option_get_string(const char* name) { return option_get(name); }
 int option_get_int(const char* name) {
   // Digits beyond the int range saturate rather than wrap, so a reader's own
   // bounds see the sign the controller meant.
-  const long long value = std::strtoll(option_get(name), nullptr, 10);
+  const int64_t value = my_atoll(option_get(name));
   if (value > INT_MAX) return INT_MAX;
   if (value < INT_MIN) return INT_MIN;
   return static_cast<int>(value);
