@@ -5,29 +5,11 @@
 
 #include "board.h"
 #include "fen.h"
-#include "hash.h"
-#include "pawn.h"
 #include "piece.h"
-#include "pst.h"
 #include "square.h"
-#include "value.h"
-#include "vector.h"
+#include "test_support.h"
 
 namespace {
-
-void tables_init() {
-    static bool done = false;
-    if (done) return;
-    square_init();
-    piece_init();
-    pawn_init_bit();
-    value_init();
-    vector_init();
-    attack_init();
-    hash_init();
-    pst_init();
-    done = true;
-}
 
 struct checkers_case_t {
     const char* fen;
@@ -38,7 +20,7 @@ struct checkers_case_t {
 
 class Attack : public ::testing::Test {
    protected:
-    void SetUp() override { tables_init(); }
+    void SetUp() override { test_tables_init(); }
     board_t board;
 };
 

@@ -6,29 +6,18 @@
 
 #include <cstring>
 
-#include "attack.h"
 #include "fen.h"
 #include "hash.h"
-#include "pawn.h"
 #include "piece.h"
-#include "pst.h"
 #include "square.h"
-#include "value.h"
-#include "vector.h"
+#include "test_support.h"
 
 namespace {
 
 class Board : public ::testing::Test {
    protected:
     void SetUp() override {
-        square_init();
-        piece_init();
-        pawn_init_bit();
-        value_init();
-        vector_init();
-        attack_init();
-        hash_init();
-        pst_init();
+        test_tables_init();
         board_from_fen(&board,
                        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 5 1");
     }

@@ -12,19 +12,16 @@
 
 #include <gtest/gtest.h>
 
-#include "attack.h"
 #include "board.h"
 #include "book.h"
 #include "fen.h"
 #include "hash.h"
 #include "move.h"
 #include "move_do.h"
-#include "pawn.h"
 #include "piece.h"
 #include "square.h"
+#include "test_support.h"
 #include "util.h"
-#include "value.h"
-#include "vector.h"
 
 namespace fs = std::filesystem;
 
@@ -73,14 +70,7 @@ uint64_t key_of(const char* fen) {
 class BookTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        square_init();
-        piece_init();
-        pawn_init_bit();
-        value_init();
-        vector_init();
-        attack_init();
-        move_do_init();
-        hash_init();
+        test_tables_init();
         book_init();
     }
 

@@ -6,35 +6,16 @@
 #include <sstream>
 #include <string>
 
-#include "attack.h"
 #include "board.h"
 #include "fen.h"
-#include "hash.h"
 #include "list.h"
 #include "move.h"
 #include "move_do.h"
 #include "move_gen.h"
 #include "move_legal.h"
-#include "pawn.h"
-#include "piece.h"
-#include "square.h"
-#include "value.h"
-#include "vector.h"
+#include "test_support.h"
 
-inline void oracle_init() {
-  static const bool done = [] {
-    square_init();
-    piece_init();
-    pawn_init_bit();
-    value_init();
-    vector_init();
-    attack_init();
-    move_do_init();
-    hash_init();
-    return true;
-  }();
-  (void)done;
-}
+inline void oracle_init() { test_tables_init(); }
 
 // The board after a FEN and the UCI move texts (blank separated).
 inline board_t oracle_board(const std::string& fen, const std::string& moves = "") {

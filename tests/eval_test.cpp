@@ -23,6 +23,7 @@
 #include "piece.h"
 #include "pst.h"
 #include "square.h"
+#include "test_support.h"
 #include "util.h"
 #include "value.h"
 #include "vector.h"
@@ -36,20 +37,7 @@ class EvalEnvironment : public ::testing::Environment {
    public:
     void SetUp() override {
         util_init();
-        square_init();
-        piece_init();
-        pawn_init_bit();
-        value_init();
-        vector_init();
-        attack_init();
-        hash_init();
-        move_do_init();
-        pawn_init();
-        pawn_alloc();
-        material_init();
-        material_alloc();
-        pst_init();
-        eval_init();
+        test_eval_tables_init();
     }
 };
 

@@ -11,28 +11,12 @@
 #include "attack.h"
 #include "board.h"
 #include "hash.h"
-#include "pawn.h"
 #include "piece.h"
 #include "pst.h"
 #include "square.h"
-#include "value.h"
-#include "vector.h"
+#include "test_support.h"
 
 namespace {
-
-void tables_init() {
-    static bool done = false;
-    if (done) return;
-    square_init();
-    piece_init();
-    pawn_init_bit();
-    value_init();
-    vector_init();
-    attack_init();
-    hash_init();
-    pst_init();
-    done = true;
-}
 
 // Test names from the case names: letters and digits kept, the rest '_'.
 template <typename case_t>
@@ -46,7 +30,7 @@ std::string case_name(const ::testing::TestParamInfo<case_t>& param_info) {
 
 class Fen : public ::testing::Test {
    protected:
-    void SetUp() override { tables_init(); }
+    void SetUp() override { test_tables_init(); }
     board_t board;
 };
 
@@ -145,7 +129,7 @@ void PrintTo(const accepted_case_t& c, std::ostream* os) {
 
 class FenAccepted : public ::testing::TestWithParam<accepted_case_t> {
    protected:
-    void SetUp() override { tables_init(); }
+    void SetUp() override { test_tables_init(); }
 };
 
 TEST_P(FenAccepted, Fields) {
@@ -249,7 +233,7 @@ void PrintTo(const refused_case_t& c, std::ostream* os) {
 class FenRefused : public ::testing::TestWithParam<refused_case_t> {
    protected:
     void SetUp() override {
-        tables_init();
+        test_tables_init();
         GTEST_FLAG_SET(death_test_style, "threadsafe");
     }
 };

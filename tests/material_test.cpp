@@ -199,7 +199,7 @@ TEST(MaterialEndings, TryRecogOnlyForRecognisedEndings) {
 class MaterialCache : public ::testing::Test {
    protected:
     void SetUp() override {
-        summary_tables_init();
+        test_eval_tables_init();
         for (int number = 0; number < max_threads; number++) material_clear(number);
     }
     void TearDown() override {

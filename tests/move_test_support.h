@@ -7,42 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "attack.h"
 #include "board.h"
-#include "fen.h"
-#include "hash.h"
 #include "list.h"
 #include "move.h"
 #include "move_do.h"
 #include "move_gen.h"
-#include "pawn.h"
-#include "piece.h"
-#include "pst.h"
-#include "square.h"
-#include "value.h"
-#include "vector.h"
+#include "test_support.h"
 
-inline void move_tables_init() {
-    static bool done = false;
-    if (done) return;
-    square_init();
-    piece_init();
-    pawn_init_bit();
-    value_init();
-    vector_init();
-    attack_init();
-    move_do_init();
-    hash_init();
-    pst_init();
-    done = true;
-}
-
-// Zero-filled, so untouched entries compare equal in byte-wise checks.
 inline std::unique_ptr<board_t> board_of(const char* fen) {
-    move_tables_init();
-    auto board = std::make_unique<board_t>();
-    board_from_fen(board.get(), fen);
-    return board;
+    test_tables_init();
+    return test_board(fen);
 }
 
 inline std::string move_text(int move) {

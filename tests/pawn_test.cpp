@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PawnValues, ::testing::ValuesIn(pawn_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(PawnTables, PasserWeightsAndControlBonus) {
-    summary_tables_init();
+    test_eval_tables_init();
     const int32_t weights[16] = {0, 0, 0, 0, 0, 0, 0, 26, 77, 154, 256, 0, 0, 0, 0, 0};
     for (int32_t row = 0; row < 16; row++) EXPECT_EQ(passer_rank_weight[row], weights[row]) << row;
     EXPECT_EQ(pawn_control_bonus[colour_white][square_to_sq64(square_d7)], 25);
@@ -164,7 +164,7 @@ TEST(PawnMirror, RandomGamesMirrorTheirSummary) {
 class PawnCache : public ::testing::Test {
    protected:
     void SetUp() override {
-        summary_tables_init();
+        test_eval_tables_init();
         pawn_clear(thread);
     }
     void TearDown() override {

@@ -10,16 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "attack.h"
 #include "board.h"
 #include "fen.h"
-#include "hash.h"
-#include "pawn.h"
 #include "piece.h"
 #include "probe.h"
 #include "square.h"
-#include "value.h"
-#include "vector.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -42,13 +38,7 @@ struct fake_t {
 class ProbeTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        square_init();
-        piece_init();
-        pawn_init_bit();
-        value_init();
-        vector_init();
-        attack_init();
-        hash_init();
+        test_tables_init();
         fake.handle = dlopen((fake_dir + "egbbdll.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
         noprobe.handle = dlopen((noprobe_dir + "egbbdll.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(fake.handle, nullptr) << dlerror();

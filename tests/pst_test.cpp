@@ -5,15 +5,11 @@
 
 #include <cstring>
 
-#include "attack.h"
 #include "board.h"
 #include "fen.h"
-#include "hash.h"
-#include "pawn.h"
 #include "piece.h"
 #include "square.h"
-#include "value.h"
-#include "vector.h"
+#include "test_support.h"
 
 namespace {
 
@@ -26,16 +22,7 @@ struct pst_case_t {
 
 class Pst : public ::testing::Test {
    protected:
-    void SetUp() override {
-        square_init();
-        piece_init();
-        pawn_init_bit();
-        value_init();
-        vector_init();
-        attack_init();
-        hash_init();
-        pst_init();
-    }
+    void SetUp() override { test_tables_init(); }
 };
 
 TEST_F(Pst, WorkedValues) {

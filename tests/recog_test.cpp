@@ -152,7 +152,7 @@ class random_placer_t {
 };
 
 TEST(RecogMirror, RandomPlacementsAgreeWithTheirMirrors) {
-    summary_tables_init();
+    test_eval_tables_init();
     random_placer_t placer(17);
     int32_t draws = 0, total = 0;
     for (const char* pieces : {"P", "p", "BP", "bp", "Bb", "B", "n", "Bp", "NP", "Rr"}) {
@@ -322,7 +322,7 @@ class kpk_solution_t {
 
 // Every KPK position the recogniser calls a draw is a draw with best play.
 TEST(RecogKpk, EveryRecognisedDrawIsADraw) {
-    summary_tables_init();
+    test_eval_tables_init();
     const kpk_solution_t solution;
     int32_t recognised = 0;
     for (int32_t turn = 0; turn < 2; turn++) {

@@ -37,16 +37,11 @@ void engine_init() {
     static bool done = false;
     if (done) return;
     done = true;
-    move_tables_init();
+    test_eval_tables_init();
     option_init();
     trans_init(&trans_table);
     trans_alloc_mb(&trans_table, 4);
     thread_count = 1;
-    pawn_init();
-    pawn_alloc();
-    material_init();
-    material_alloc();
-    eval_init();
 }
 
 // Sets the request's position from a FEN and UCI moves.

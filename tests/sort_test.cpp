@@ -15,38 +15,20 @@
 #include "attack.h"
 #include "board.h"
 #include "fen.h"
-#include "hash.h"
 #include "list.h"
 #include "move.h"
 #include "move_check.h"
 #include "move_do.h"
 #include "move_gen.h"
 #include "move_legal.h"
-#include "pawn.h"
 #include "piece.h"
-#include "pst.h"
 #include "search.h"
 #include "square.h"
+#include "test_support.h"
 #include "trans.h"
 #include "value.h"
-#include "vector.h"
 
 namespace {
-
-void tables_init() {
-    static bool done = false;
-    if (done) return;
-    square_init();
-    piece_init();
-    pawn_init_bit();
-    value_init();
-    vector_init();
-    attack_init();
-    hash_init();
-    pst_init();
-    move_do_init();
-    done = true;
-}
 
 std::string text_of(int move) {
     char text[move_string_size];
@@ -94,7 +76,7 @@ int code_of(const std::string& text) {
 class SortTest : public ::testing::Test {
    protected:
     static void SetUpTestSuite() {
-        tables_init();
+        test_tables_init();
         trans_init(&trans_table);
         trans_alloc_mb(&trans_table, 4);
     }

@@ -3,52 +3,25 @@
 #pragma once
 
 #include <cctype>
-#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "attack.h"
 #include "board.h"
 #include "fen.h"
-#include "hash.h"
 #include "list.h"
 #include "material.h"
 #include "move_do.h"
 #include "move_gen.h"
 #include "pawn.h"
 #include "piece.h"
-#include "pst.h"
 #include "square.h"
-#include "value.h"
-#include "vector.h"
-
-inline void summary_tables_init() {
-    static bool done = false;
-    if (done) return;
-    square_init();
-    piece_init();
-    pawn_init_bit();
-    value_init();
-    vector_init();
-    attack_init();
-    move_do_init();
-    hash_init();
-    pst_init();
-    pawn_init();
-    pawn_alloc();
-    material_init();
-    material_alloc();
-    done = true;
-}
+#include "test_support.h"
 
 inline std::unique_ptr<board_t> board_of(const std::string& fen) {
-    summary_tables_init();
-    auto board = std::make_unique<board_t>();
-    std::memset(board.get(), 0, sizeof(board_t));
-    board_from_fen(board.get(), fen.c_str());
-    return board;
+    test_eval_tables_init();
+    return test_board(fen.c_str());
 }
 
 // The placement, side and castling of a board as FEN (no en passant), turned

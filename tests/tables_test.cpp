@@ -7,6 +7,7 @@
 #include "pawn.h"
 #include "piece.h"
 #include "square.h"
+#include "test_support.h"
 #include "value.h"
 #include "vector.h"
 
@@ -14,13 +15,7 @@ namespace {
 
 class Tables : public ::testing::Test {
    protected:
-    void SetUp() override {
-        square_init();
-        piece_init();
-        pawn_init_bit();
-        value_init();
-        vector_init();
-    }
+    void SetUp() override { test_tables_init(); }
 };
 
 TEST_F(Tables, SquaresAndSq64AreInverse) {
