@@ -55,12 +55,6 @@ std::string entry_bytes(const entry_t& e) {
     return bytes;
 }
 
-std::string move_text(move_code_t move) {
-    char text[move_string_size];
-    move_to_string(move, text, sizeof(text));
-    return text;
-}
-
 uint64_t key_of(const char* fen) {
     board_t board;
     board_from_fen(&board, fen);

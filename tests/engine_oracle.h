@@ -40,10 +40,6 @@ inline std::set<std::string> oracle_legal_moves(board_t board) {
   move_list_t list;
   gen_legal_moves(&list, &board);
   std::set<std::string> texts;
-  for (int i = 0; i < list.count; i++) {
-    char text[move_string_size];
-    move_to_string(list.moves[i], text, sizeof(text));
-    texts.insert(text);
-  }
+  for (int i = 0; i < list.count; i++) texts.insert(move_text(list.moves[i]));
   return texts;
 }

@@ -19,12 +19,6 @@ inline std::unique_ptr<board_t> board_of(const char* fen) {
     return test_board(fen);
 }
 
-inline std::string move_text(int move) {
-    char text[move_string_size];
-    move_to_string(static_cast<move_code_t>(move), text, sizeof text);
-    return text;
-}
-
 // In list order, space-separated.
 inline std::string list_text(const move_list_t& list) {
     std::string text;

@@ -531,7 +531,8 @@ std::string walk(board_t* board, int32_t depth, std::string* path, uint64_t* nod
     for (int32_t index = 0; index < list.count && failure.empty(); index++) {
         const move_code_t move = list.moves[index];
         const size_t length = path->size();
-        *path += " " + move_text(move);
+        *path += ' ';
+        *path += move_text(move);
         undo_record_t undo;
         move_do(board, move, &undo);
         failure = walk(board, depth - 1, path, nodes);

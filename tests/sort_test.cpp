@@ -30,15 +30,12 @@
 
 namespace {
 
-std::string text_of(int move) {
-    char text[move_string_size];
-    move_to_string(move_code_t(move), text, sizeof text);
-    return text;
-}
-
 std::string texts_of(const std::vector<int>& moves) {
     std::string out;
-    for (int move : moves) out += (out.empty() ? "" : " ") + text_of(move);
+    for (int move : moves) {
+        if (!out.empty()) out += ' ';
+        out += move_text(move);
+    }
     return out;
 }
 
@@ -269,7 +266,7 @@ TEST_F(SortTest, EveryLegalMoveExactlyOnce) {
                 std::vector<int> moves = picked(hash, k1, k2, int(next_random() % 255));
                 std::sort(moves.begin(), moves.end());
                 ASSERT_EQ(texts_of(moves), texts_of(legal))
-                    << fen << " after " << (i >= 0 ? text_of(first.moves[i]) : "-") << " hash "
+                    << fen << " after " << (i >= 0 ? move_text(first.moves[i]) : "-") << " hash "
                     << hash << " killers " << k1 << " " << k2;
                 nodes++;
             }
@@ -319,12 +316,12 @@ TEST_F(SortTest, NoteMoves) {
     note_moves(&list, &board, 5, code_of("d1d3"), 0);
     const int expected[] = {70 - 24000, 2 - 28000, 4, 2, 32766, -24000};
     for (int i = 0; i < list.count; i++)
-        EXPECT_EQ(list.scores[i], expected[i]) << text_of(list.moves[i]);
+        EXPECT_EQ(list.scores[i], expected[i]) << move_text(list.moves[i]);
 
     note_moves_simple(&list, &board);
     const int simple[] = {-24000, 2, -24000, -24000, -24000, -24000};
     for (int i = 0; i < list.count; i++)
-        EXPECT_EQ(list.scores[i], simple[i]) << text_of(list.moves[i]);
+        EXPECT_EQ(list.scores[i], simple[i]) << move_text(list.moves[i]);
 
     // A single move is left unscored.
     list.count = 1;

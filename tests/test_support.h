@@ -1,9 +1,10 @@
 // Shared by the test suites: the engine's start-up tables, built once per
-// process in the engine's own order, and boards from FEN.
+// process in the engine's own order, boards from FEN, and moves as text.
 #pragma once
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "attack.h"
 #include "board.h"
@@ -11,6 +12,7 @@
 #include "fen.h"
 #include "hash.h"
 #include "material.h"
+#include "move.h"
 #include "move_do.h"
 #include "pawn.h"
 #include "piece.h"
@@ -59,4 +61,10 @@ inline std::unique_ptr<board_t> test_board(const char* fen) {
     std::memset(board.get(), 0, sizeof(board_t));
     board_from_fen(board.get(), fen);
     return board;
+}
+
+inline std::string move_text(int move) {
+    char text[move_string_size];
+    move_to_string(static_cast<move_code_t>(move), text, sizeof text);
+    return text;
 }
