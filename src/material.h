@@ -8,6 +8,7 @@
 
 #include "board.h"
 #include "search.h"
+#include "summary_cache.h"
 
 // Scale factor that leaves a score unchanged; scores are scaled in sixteenths.
 constexpr int32_t scale_one = 16;
@@ -97,27 +98,6 @@ void material_comp_info(material_summary_t* out, const board_t* board);
 // on a miss. Never allocates.
 inline void material_get_info(material_summary_t* out, const board_t* board, int thread) {
     assert(thread >= 0 && thread < max_threads);
-    material_cache_t* cache = &material_cache[thread];
-    assert(cache->entries != nullptr);
-    const uint64_t key = board->composition_key;
-    const uint32_t high = static_cast<uint32_t>(key >> 32);
-    const uint32_t low = static_cast<uint32_t>(key);
-    material_summary_t* slot = &cache->entries[low & cache->index_mask];
-    cache->probe_count++;
-    if (slot->slot_filled != 0 && slot->key_check == high && slot->key_low == low) {
-        cache->hit_count++;
-        *out = *slot;
-        return;
-    }
-    material_comp_info(out, board);
-    cache->store_count++;
-    if (slot->slot_filled != 0) {
-        cache->overwrite_count++;
-    } else {
-        cache->filled++;
-    }
-    out->key_check = high;
-    out->key_low = low;
-    out->slot_filled = 1;
-    *slot = *out;
+    summary_cache_get<material_comp_info>(out, &material_cache[thread], board->composition_key,
+                                          board);
 }

@@ -7,6 +7,7 @@
 
 #include "board.h"
 #include "search.h"
+#include "summary_cache.h"
 
 // By (relative) row; rows 0..3 and 12..15 hold 0.
 extern int32_t rank_bit[16];
@@ -83,27 +84,5 @@ void pawn_comp_info(pawn_summary_t* out, const board_t* board);
 // a miss. Never allocates.
 inline void pawn_get_info(pawn_summary_t* out, const board_t* board, int thread) {
     assert(thread >= 0 && thread < max_threads);
-    pawn_cache_t* cache = &pawn_cache[thread];
-    assert(cache->entries != nullptr);
-    const uint64_t key = board->pawn_layout_key;
-    const uint32_t high = static_cast<uint32_t>(key >> 32);
-    const uint32_t low = static_cast<uint32_t>(key);
-    pawn_summary_t* slot = &cache->entries[low & cache->index_mask];
-    cache->probe_count++;
-    if (slot->slot_filled != 0 && slot->key_check == high && slot->key_low == low) {
-        cache->hit_count++;
-        *out = *slot;
-        return;
-    }
-    pawn_comp_info(out, board);
-    cache->store_count++;
-    if (slot->slot_filled != 0) {
-        cache->overwrite_count++;
-    } else {
-        cache->filled++;
-    }
-    out->key_check = high;
-    out->key_low = low;
-    out->slot_filled = 1;
-    *slot = *out;
+    summary_cache_get<pawn_comp_info>(out, &pawn_cache[thread], board->pawn_layout_key, board);
 }
