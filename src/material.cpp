@@ -3,8 +3,6 @@
 #include <cassert>
 #include <cstring>
 
-#include "util.h"
-
 material_cache_t material_cache[max_threads];
 
 void material_init() {
@@ -17,24 +15,12 @@ void material_init() {
 }
 
 void material_alloc() {
-    for (int thread = 0; thread < max_threads; thread++) {
-        material_cache_t* cache = &material_cache[thread];
-        if (cache->entries == nullptr) {
-            cache->entries = static_cast<material_summary_t*>(
-                my_malloc(material_cache_entries * sizeof(material_summary_t)));
-        }
-        cache->entry_count = material_cache_entries;
-        cache->index_mask = material_cache_entries - 1;
-        material_clear(thread);
-    }
+    for (int thread = 0; thread < max_threads; thread++)
+        summary_cache_alloc(&material_cache[thread], material_cache_entries);
 }
 
 void material_clear(int thread) {
-    material_cache_t* cache = &material_cache[thread];
-    if (cache->entries != nullptr)
-        std::memset(cache->entries, 0, cache->entry_count * sizeof(material_summary_t));
-    cache->filled = 0;
-    cache->probe_count = cache->hit_count = cache->store_count = cache->overwrite_count = 0;
+    summary_cache_clear(&material_cache[thread]);
 }
 
 namespace {

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "util.h"
-
 int32_t rank_bit[16];
 int32_t ranks_below[16];
 int32_t ranks_upto[16];
@@ -128,25 +126,13 @@ void pawn_init() {
 }
 
 void pawn_alloc() {
-    for (int thread = 0; thread < max_threads; thread++) {
-        pawn_cache_t* cache = &pawn_cache[thread];
-        if (cache->entries == nullptr) {
-            cache->entries = static_cast<pawn_summary_t*>(
-                my_malloc(pawn_cache_entries * sizeof(pawn_summary_t)));
-        }
-        cache->entry_count = pawn_cache_entries;
-        cache->index_mask = pawn_cache_entries - 1;
-        pawn_clear(thread);
-    }
+    for (int thread = 0; thread < max_threads; thread++)
+        summary_cache_alloc(&pawn_cache[thread], pawn_cache_entries);
 }
 
 void pawn_clear(int thread) {
     assert(thread >= 0 && thread < max_threads);
-    pawn_cache_t* cache = &pawn_cache[thread];
-    if (cache->entries != nullptr)
-        std::memset(cache->entries, 0, cache->entry_count * sizeof(pawn_summary_t));
-    cache->filled = 0;
-    cache->probe_count = cache->hit_count = cache->store_count = cache->overwrite_count = 0;
+    summary_cache_clear(&pawn_cache[thread]);
 }
 
 void pawn_comp_info(pawn_summary_t* out, const board_t* board) {

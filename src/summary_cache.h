@@ -1,13 +1,15 @@
-// The probe that the per-thread pawn and material caches share. A summary
-// record starts with the slot fields key_check, key_low and slot_filled; a
-// cache record holds entries, index_mask and the counters. A template, so
-// each cache's probe compiles as if written out for it.
+// What the per-thread pawn and material caches share: the probe, emptying and
+// allocation. A summary record has the slot fields key_check, key_low and
+// slot_filled; a cache record holds entries, entry_count, index_mask and the
+// counters. Templates, so each cache's probe compiles as if written out for it.
 #pragma once
 
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 
 #include "board.h"
+#include "util.h"
 
 // The cached summary of key in cache; comp_info computes and stores it on a
 // miss. The slot is chosen by the low half of the key and confirmed by both
@@ -35,4 +37,25 @@ inline void summary_cache_get(summary_t* out, cache_t* cache, uint64_t key, cons
     out->key_low = low;
     out->slot_filled = 1;
     *slot = *out;
+}
+
+// Empties every slot and the counters.
+template <typename cache_t>
+void summary_cache_clear(cache_t* cache) {
+    if (cache->entries != nullptr)
+        std::memset(cache->entries, 0, cache->entry_count * sizeof(*cache->entries));
+    cache->filled = 0;
+    cache->probe_count = cache->hit_count = cache->store_count = cache->overwrite_count = 0;
+}
+
+// Allocates the slots once; a later call keeps them and only empties them.
+template <typename cache_t>
+void summary_cache_alloc(cache_t* cache, uint32_t entry_count) {
+    if (cache->entries == nullptr) {
+        cache->entries =
+            static_cast<decltype(cache->entries)>(my_malloc(entry_count * sizeof(*cache->entries)));
+    }
+    cache->entry_count = entry_count;
+    cache->index_mask = entry_count - 1;
+    summary_cache_clear(cache);
 }
