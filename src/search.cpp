@@ -545,8 +545,8 @@ void search() {
   }
 
   search_prepare_root();
-  // Without a legal move there is nothing for a helper to search.
-  const bool helpers = thread_count > 1 && request->root_moves.count > 0;
+  // Without a legal move the helpers still run, their passes over the empty list.
+  const bool helpers = thread_count > 1;
   if (helpers) resume_threads();
   search_smp(0);
   if (helpers) {

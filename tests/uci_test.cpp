@@ -1,12 +1,14 @@
 // The whole engine over its pipes: the UCI conversation end to end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "engine_oracle.h"
 #include "engine_process.h"
+#include "posix.h"
 
 namespace {
 
@@ -158,11 +160,19 @@ TEST_F(Uci, GoDepthGivesOneLegalBestmoveAfterTheClosingLines) {
 }
 
 TEST_F(Uci, NoLegalMoveAnswersTheNullMove) {
+  // The helpers still run their 63 passes over the empty move list, one root
+  // node each; thread 0 runs none.
+  const int threads = std::min(3, posix_processor_count());
+  engine_->write_line("setoption name Max threads value 3");
   for (const char* fen : {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
     engine_->write_line(std::string("position fen ") + fen);
     engine_->write_line("go depth 5");
     const std::vector<std::string> lines = until_bestmove();
-    EXPECT_EQ(lines.back(), "bestmove 0000") << fen;
+    ASSERT_EQ(lines.size(), 3u) << fen;  // no progress line from the search
+    EXPECT_TRUE(std::regex_match(
+        lines[0], std::regex("info time [0-9]+ nodes " + std::to_string(63 * (threads - 1)) + " nps 0 cpuload [0-9]+")))
+        << lines[0];
+    EXPECT_EQ(lines[2], "bestmove 0000") << fen;
   }
 }
 
