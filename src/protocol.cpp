@@ -111,22 +111,29 @@ bool begins_with(const char* line, const char* word) {
   _exit(0);
 }
 
-// One command line. A line too long for the buffer is skipped whole (its
-// pieces are read and dropped), never served in parts. False at end of input.
+// Bytes read_command's caller gives it: room for a whole line of the longest
+// length served, a carriage return after it, and one more character that
+// tells such a line from a longer one.
+constexpr int command_read_size = input_line_size + 2;
+
+// One command line of at most input_line_size - 1 characters. A longer line
+// is skipped whole (its pieces are read and dropped), never served in parts.
+// False at end of input.
 bool read_command(char* line) {
   for (;;) {
-    if (!my_file_read_line(stdin, line, input_line_size)) return false;
+    if (!my_file_read_line(stdin, line, command_read_size)) return false;
     size_t length = std::strlen(line);
-    if (length < size_t(input_line_size - 1)) {
+    if (length < size_t(command_read_size - 1)) {
       // A last line without its line feed can still end in a carriage return.
-      if (length > 0 && line[length - 1] == '\r') line[length - 1] = '\0';
-      return true;
+      if (length > 0 && line[length - 1] == '\r') line[--length] = '\0';
+      if (length < size_t(input_line_size)) return true;
+      continue;  // a whole line, but too long
     }
     // The reader stopped at the buffer's end: drop up to the line's end.
     do {
-      if (!my_file_read_line(stdin, line, input_line_size)) return false;
+      if (!my_file_read_line(stdin, line, command_read_size)) return false;
       length = std::strlen(line);
-    } while (length >= size_t(input_line_size - 1));
+    } while (length >= size_t(command_read_size - 1));
   }
 }
 
@@ -220,7 +227,7 @@ void loop() {
 }
 
 void loop_step() {
-  char input_line[input_line_size];
+  char input_line[command_read_size];
   if (!read_command(input_line)) quit_process();
 
   if (begins_with(input_line, "debug ")) {

@@ -104,13 +104,37 @@ TEST_F(Uci, OverlongCommandLineIsIgnoredWhole) {
   // Served in pieces, its tail would be an "isready" of its own.
   engine_->write_line(std::string(70000, 'x') + "isready");
   engine_->write_line("go depth 1 " + std::string(80000, ' '));
-  engine_->write_line(std::string(65535, 'y'));  // exactly the buffer: its empty tail is dropped too
   engine_->write_line("uci");
   bool found = false;
   const std::vector<std::string> lines = engine_->read_until_prefix("uciok", reply_wait, &found);
   ASSERT_TRUE(found);
   EXPECT_EQ(lines.front(), "id name Velkor 0.9");
   EXPECT_TRUE(engine_->read_for(0.3).empty());
+}
+
+TEST_F(Uci, CommandFillingTheInputBufferIsServedOneCharacterMoreIsNot) {
+  struct Case {
+    size_t length;  // of the line without its line end
+    const char* line_end;
+    bool served;
+  };
+  const Case cases[] = {
+      {65535, "\n", true}, {65535, "\r\n", true}, {65534, "\r\n", true},
+      {65536, "\n", false}, {65536, "\r\n", false}, {65537, "\n", false},
+  };
+  const std::set<std::string> after_e2e4 = oracle_legal_moves(oracle_board(start_fen, "e2e4"));
+  const std::set<std::string> at_start = oracle_legal_moves(oracle_board(start_fen));
+  engine_->write_line("setoption name OwnBook value false");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + (c.line_end[0] == '\r' ? " CR LF" : " LF"));
+    engine_->write_line("position startpos");
+    std::string line = "position startpos moves e2e4";
+    line.resize(c.length, ' ');  // trailing blanks end the move list
+    engine_->write_raw(line + c.line_end);
+    engine_->write_line("go depth 1");
+    const std::string move = best_move_of(until_bestmove().back());
+    EXPECT_EQ((c.served ? after_e2e4 : at_start).count(move), 1u) << move;
+  }
 }
 
 TEST_F(Uci, GoDepthGivesOneLegalBestmoveAfterTheClosingLines) {
