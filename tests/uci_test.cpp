@@ -38,19 +38,22 @@ class Uci : public ::testing::Test {
     }
   }
 
-  // Everything up to and including "bestmove", which must come in time.
+  // Everything up to and including "bestmove", which must come in time. On a
+  // timeout the lines end with an empty one, so checks of the last line fail
+  // rather than read past the end.
   std::vector<std::string> until_bestmove(double seconds = reply_wait) {
     bool found = false;
     std::vector<std::string> lines = engine_->read_until_prefix("bestmove", seconds, &found);
     EXPECT_TRUE(found) << "no bestmove within " << seconds << " s";
+    if (!found) lines.emplace_back();
     return lines;
   }
 
-  void expect_ready() {
+  void expect_ready(double seconds = reply_wait) {
     engine_->write_line("isready");
     bool found = false;
     const std::vector<std::string> lines =
-        engine_->read_until([](const std::string& l) { return l == "readyok"; }, reply_wait, &found);
+        engine_->read_until([](const std::string& l) { return l == "readyok"; }, seconds, &found);
     EXPECT_TRUE(found);
     for (const std::string& line : lines) EXPECT_FALSE(starts_with(line, "bestmove")) << line;
   }
@@ -324,14 +327,12 @@ TEST_F(Uci, AbsurdOptionValuesNeitherCrashNorHang) {
       "setoption name Search Depth value -99999999999", "setoption name Search Time value -4",
   };
   engine_->write_line("setoption name OwnBook value false");
-  bool initialised = false;
   for (const char* setting : settings) {
     SCOPED_TRACE(setting);
     engine_->write_line(setting);
-    if (!initialised) {
-      expect_ready();
-      initialised = true;
-    }
+    // A huge "Hash" gets the largest table, which takes its time to set up
+    // (long under a sanitizer); the wait below is for the search alone.
+    expect_ready(60.0);
     engine_->write_line("position startpos moves d2d4");
     engine_->write_line("go depth 2");
     const std::vector<std::string> lines = until_bestmove();
