@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "attack.h"
+#include "eval.h"
 #include "fen.h"
 #include "hash.h"
 #include "list.h"
+#include "material.h"
 #include "move.h"
 #include "move_do.h"
 #include "move_gen.h"
@@ -179,6 +181,17 @@ void devtool_tables_init() {
     move_do_init();
     hash_init();
     pst_init();
+}
+
+void devtool_eval_tables_init() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    pawn_init();
+    pawn_alloc();
+    material_init();
+    material_alloc();
+    eval_init();
 }
 
 void devtool_board(board_t* board, int argc, char** argv, bool stop_at_move, int* used) {

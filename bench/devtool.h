@@ -26,6 +26,9 @@ struct devtool_registration {
 
 // The engine's start-up tables, in the engine's order; once.
 void devtool_tables_init();
+// The evaluation's tables and every thread's pawn and material cache, as the
+// engine's first position command builds them; once.
+void devtool_eval_tables_init();
 
 // A position from words: one word holding a whole FEN, several words forming
 // one, or "startpos". Words are taken up to the first that reads as a UCI move

@@ -21,17 +21,9 @@ namespace {
 constexpr int full_alpha = -32767;
 constexpr int full_beta = 32767;
 
-void eval_tables_init() {
-    pawn_init();
-    pawn_alloc();
-    material_init();
-    material_alloc();
-    eval_init();
-}
-
 int run_eval(int argc, char** argv) {
     if (argc < 1) return 2;
-    eval_tables_init();
+    devtool_eval_tables_init();
     static board_t board;
     int used = 0;
     devtool_board(&board, argc, argv, true, &used);
@@ -83,7 +75,7 @@ constexpr int bench_warm_passes = 1000;
 
 int run_bench_eval(int argc, char**) {
     if (argc != 0) return 2;
-    eval_tables_init();
+    devtool_eval_tables_init();
     std::vector<board_t>* positions = new std::vector<board_t>();
     positions->reserve(sizeof(bench_eval_fens) / sizeof(bench_eval_fens[0]) +
                        bench_games * bench_plies);

@@ -5,15 +5,11 @@
 #include <cstdlib>
 
 #include "devtool.h"
-#include "eval.h"
 #include "fen.h"
-#include "material.h"
 #include "move.h"
 #include "option.h"
-#include "pawn.h"
 #include "posix.h"
 #include "protocol.h"
-#include "pst.h"
 #include "search.h"
 #include "trans.h"
 #include "util.h"
@@ -31,12 +27,7 @@ void search_tool_init() {
     trans_init(&trans_table);
     trans_alloc_mb(&trans_table, tool_hash_mb);
     thread_count = 1;
-    pawn_init();
-    pawn_alloc();
-    material_init();
-    material_alloc();
-    pst_init();
-    eval_init();
+    devtool_eval_tables_init();
 }
 
 // A fixed-depth search of the request's position with a fresh table.
