@@ -251,13 +251,15 @@ TEST_F(Uci, HeldMoveOfAShortInfiniteSearchWaitsForStop) {
 
 TEST_F(Uci, PonderhitLetsTheLimitsEndThePonderSearch) {
   engine_->write_line("position startpos");
-  engine_->write_line("go ponder wtime 3000 btime 3000");
-  for (const std::string& line : engine_->read_for(0.5)) EXPECT_FALSE(starts_with(line, "bestmove")) << line;
+  // Limits: soft 0.03 s, hard 0.45 s from the start of pondering; while it
+  // ponders, neither ends the search.
+  engine_->write_line("go ponder wtime 2000 btime 2000");
+  for (const std::string& line : engine_->read_for(1.0)) EXPECT_FALSE(starts_with(line, "bestmove")) << line;
   const double sent = EngineProcess::now();
   engine_->write_line("ponderhit");
   until_bestmove();
-  // Limits: hard 0.925 s from the start of pondering; a wide margin for slow builds.
-  EXPECT_LT(EngineProcess::now() - sent, 8.0);
+  // Both limits have passed: the first stop check ends it. A wide margin for slow builds.
+  EXPECT_LT(EngineProcess::now() - sent, 5.0);
 }
 
 TEST_F(Uci, TimedSearchesEndWithinTheirLimits) {
@@ -346,17 +348,34 @@ TEST_F(Uci, AbsurdOptionValuesNeitherCrashNorHang) {
 }
 
 TEST_F(Uci, HashResizedAfterIsreadyAndNewGameClearsTheTable) {
+  // One thread and a cleared table make the same search store the same cells,
+  // so "info hashfull" tells the table's size.
   engine_->write_line("setoption name OwnBook value false");
-  expect_ready();
-  for (const char* setting : {"setoption name hash value 8", "setoption name Hash value 2",
-                              "setoption name HASH value 128", "setoption name Hash value 4"}) {
+  engine_->write_line("setoption name Max threads value 1");
+  const char* settings[] = {
+      "setoption name Hash value 4",  // before initialisation: the first isready sizes the table
+      "setoption name hash value 8",  "setoption name Hash value 2",  // below 4: the table is kept
+      "setoption name HASH value 4",  "setoption name Hash value 128",
+  };
+  std::vector<int> full;
+  for (const char* setting : settings) {
     SCOPED_TRACE(setting);
     engine_->write_line(setting);
     engine_->write_line("ucinewgame");
     expect_ready();
-    engine_->write_line("go depth 3");
-    until_bestmove();
+    engine_->write_line("position startpos");
+    engine_->write_line("go depth 8");
+    const std::vector<std::string> lines = until_bestmove();
+    std::smatch match;
+    ASSERT_GE(lines.size(), 2u);
+    ASSERT_TRUE(std::regex_match(lines[lines.size() - 2], match, std::regex("info hashfull ([0-9]+)")));
+    full.push_back(std::stoi(match[1]));
   }
+  EXPECT_GE(full[0], 10);          // 4 MB, and enough stores to tell sizes apart
+  EXPECT_NEAR(full[0], 2 * full[1], 1);  // 8 MB: half as full
+  EXPECT_EQ(full[2], full[1]);     // still 8 MB
+  EXPECT_EQ(full[3], full[0]);     // 4 MB again
+  EXPECT_LT(full[4], full[1] / 4);  // 128 MB
 }
 
 TEST_F(Uci, MultiPvGivesOneLineEachUpToTheMoveCount) {
