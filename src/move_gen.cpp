@@ -85,20 +85,20 @@ void add_moves(move_list_t* list, const board_t* board) {
 void gen_moves(move_list_t* list, const board_t* board) {
     list->count = 0;
     add_moves(list, board);
-
-    const int32_t target = board->ep_target;
-    if (target != 0) {
-        const int32_t me = board->side_to_move;
-        const int32_t behind = target - pawn_step_by_colour[me];
-        const int32_t pawn = pawn_by_colour[me];
-        // The pawn on the higher file first.
-        if (board->content[behind + 1] == pawn)
-            list_add(list, code(behind + 1, target) | move_kind_en_passant);
-        if (board->content[behind - 1] == pawn)
-            list_add(list, code(behind - 1, target) | move_kind_en_passant);
-    }
-
+    add_en_passant_captures(list, board);
     add_castle_moves(list, board);
+}
+
+void add_en_passant_captures(move_list_t* list, const board_t* board) {
+    const int32_t target = board->ep_target;
+    if (target == 0) return;
+    const int32_t me = board->side_to_move;
+    const int32_t behind = target - pawn_step_by_colour[me];
+    const int32_t pawn = pawn_by_colour[me];
+    if (board->content[behind + 1] == pawn)
+        list_add(list, code(behind + 1, target) | move_kind_en_passant);
+    if (board->content[behind - 1] == pawn)
+        list_add(list, code(behind - 1, target) | move_kind_en_passant);
 }
 
 void add_castle_moves(move_list_t* list, const board_t* board) {

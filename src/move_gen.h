@@ -18,6 +18,8 @@ void add_castle_moves(move_list_t* list, const board_t* board);
 void add_quiet_moves(move_list_t* list, const board_t* board);
 // Appends every capture but en passant, and every promotion.
 void add_captures(move_list_t* list, const board_t* board);
+// Appends the en-passant captures, the pawn on the higher file first.
+void add_en_passant_captures(move_list_t* list, const board_t* board);
 
 // Clears the list, then the legal moves of the side to move.
 void gen_legal_moves(move_list_t* list, board_t* board);

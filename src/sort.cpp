@@ -41,14 +41,7 @@ bool generated(int move, const board_t* board) {
 void gen_capture_batch(move_list_t* list, const board_t* board) {
     list->count = 0;
     add_captures(list, board);
-    const int target = board->ep_target;
-    if (target != 0) {
-        const int side = board->side_to_move;
-        const int behind = target - pawn_step_by_colour[side];
-        for (int from : {behind + 1, behind - 1})
-            if (board->content[from] == pawn_by_colour[side])
-                list_add(list, move_make(from, target, move_kind_en_passant));
-    }
+    add_en_passant_captures(list, board);
     if (list->count >= 2)
         for (int i = 0; i < list->count; i++)
             list->scores[i] = int16_t(mvv_lva(list->moves[i], board));
