@@ -70,16 +70,7 @@ struct material_summary_t {
     int16_t endgame_score;
 };
 
-struct material_cache_t {
-    material_summary_t* entries;
-    uint32_t entry_count;
-    uint32_t index_mask;
-    uint32_t filled;
-    uint64_t probe_count;
-    uint64_t hit_count;
-    uint64_t store_count;
-    uint64_t overwrite_count;
-};
+using material_cache_t = summary_cache_t<material_summary_t>;
 
 constexpr uint32_t material_cache_entries = 256;
 

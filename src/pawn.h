@@ -57,16 +57,7 @@ struct pawn_summary_t {
     uint8_t lone_file_pawn[2];
 };
 
-struct pawn_cache_t {
-    pawn_summary_t* entries;
-    uint32_t entry_count;
-    uint32_t index_mask;
-    uint32_t filled;
-    uint64_t probe_count;
-    uint64_t hit_count;
-    uint64_t store_count;
-    uint64_t overwrite_count;
-};
+using pawn_cache_t = summary_cache_t<pawn_summary_t>;
 
 constexpr uint32_t pawn_cache_entries = 16384;
 
