@@ -409,14 +409,19 @@ void file_line(int k, int depth, int score, int bound, const std::vector<std::st
     search_update_best(0);
 }
 
-TEST_F(SearchTest, DisplayedLinesPrintInTheSixFormats) {
+// An empty display over the start position, the lines it sends captured.
+void display_from_start(int multipv_last) {
     set_position(start_position_fen);
     send_capture_hook = capture;
+    search_clear();
+    search_clear_display();
+    search_request.multipv_last = multipv_last;
+    sent.clear();
+}
+
+TEST_F(SearchTest, DisplayedLinesPrintInTheSixFormats) {
     for (const display_case& c : display_cases) {
-        search_clear();
-        search_clear_display();
-        search_request.multipv_last = 0;
-        sent.clear();
+        display_from_start(0);
         file_line(0, 5, c.score, c.bound, {"e2e4", "e7e5"});
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0], c.expected);
@@ -424,14 +429,9 @@ TEST_F(SearchTest, DisplayedLinesPrintInTheSixFormats) {
 }
 
 TEST_F(SearchTest, DisplayedLinesFollowDepthScoreAndMultiPvRules) {
-    set_position(start_position_fen);
-    send_capture_hook = capture;
-    search_clear();
-    search_clear_display();
-    search_request.multipv_last = 2;
+    display_from_start(2);
 
     // Depth 1 prints only once its last line is filed.
-    sent.clear();
     file_line(0, 1, 10, bound_exact, {"e2e4"});
     file_line(1, 1, 5, bound_exact, {"d2d4"});
     EXPECT_TRUE(sent.empty());
@@ -457,23 +457,14 @@ TEST_F(SearchTest, DisplayedLinesFollowDepthScoreAndMultiPvRules) {
 }
 
 TEST_F(SearchTest, LinesNoThreadHasFiledAreNotPrinted) {
-    set_position(start_position_fen);
-    send_capture_hook = capture;
-    search_clear();
-    search_clear_display();
-    search_request.multipv_last = 2;
-    sent.clear();
+    display_from_start(2);
     file_line(0, 2, 10, bound_exact, {"e2e4"});
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].compare(0, 15, "info multipv 1 "), 0) << sent[0];
 }
 
 TEST_F(SearchTest, ALongVariationIsCutAfterItsLastWholeMove) {
-    set_position(start_position_fen);
-    send_capture_hook = capture;
-    search_clear();
-    search_clear_display();
-    search_request.multipv_last = 0;
+    display_from_start(0);
     // 120 knight moves back and forth: 599 bytes of text, more than fit.
     std::vector<std::string> moves;
     const char* cycle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
