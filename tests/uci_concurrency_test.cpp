@@ -30,9 +30,23 @@ const Position positions[] = {
 
 std::string best_move_of(const std::string& line) { return line.substr(9, line.find(' ', 9) - 9); }
 
+// Settings sent between two searches: the engine starts on two threads, so
+// the other helpers are started after initialisation; MultiPV passes and a
+// smaller thread count come in between.
+struct Setting {
+  int round;
+  const char* line;
+};
+
+const Setting settings[] = {
+    {20, "setoption name Max threads value 8"}, {120, "setoption name MultiPV value 3"},
+    {160, "setoption name Max threads value 3"}, {190, "setoption name MultiPV value 1"},
+    {210, "setoption name Max threads value 8"},
+};
+
 TEST(UciConcurrency, ManyShortSearchesAndStopCyclesOnEightThreads) {
   EngineProcess engine;
-  engine.write_line("setoption name Max threads value 8");
+  engine.write_line("setoption name Max threads value 2");
   engine.write_line("setoption name OwnBook value false");
   engine.write_line("setoption name Hash value 4");
   std::vector<std::set<std::string>> legal;
@@ -41,13 +55,18 @@ TEST(UciConcurrency, ManyShortSearchesAndStopCyclesOnEightThreads) {
   const char* searches[] = {"go depth 1", "go depth 2", "go movetime 5", "go wtime 100 btime 100", "go depth 3"};
   constexpr int rounds = 300;
   for (int round = 0; round < rounds; round++) {
+    for (const Setting& setting : settings) {
+      if (setting.round == round) engine.write_line(setting.line);
+    }
     const int p = round % 5;
     engine.write_line(positions[p].command);
     const bool cycle = round % 3 == 0;
-    engine.write_line(cycle ? "go infinite" : searches[(round / 5) % 5]);
+    // Every other cycle ponders: "ponderhit" leaves it to limits already past.
+    const bool ponder = cycle && round % 2 == 1;
+    engine.write_line(!cycle ? searches[(round / 5) % 5] : ponder ? "go ponder wtime 100 btime 100" : "go infinite");
     if (cycle) {
       if (round % 2 == 0) engine.write_line("isready");
-      engine.write_line("stop");
+      engine.write_line(ponder ? "ponderhit" : "stop");
     }
     bool found = false;
     const std::vector<std::string> lines = engine.read_until_prefix("bestmove", reply_wait, &found);
@@ -63,6 +82,26 @@ TEST(UciConcurrency, ManyShortSearchesAndStopCyclesOnEightThreads) {
   engine.write_line("quit");
   EXPECT_EQ(engine.wait_exit(reply_wait), 0);
   EXPECT_EQ(engine.read_errors(), "");  // a sanitizer's report included
+}
+
+TEST(UciConcurrency, QuitAndEndOfInputWhileEightThreadsSearch) {
+  for (const bool quit : {true, false}) {
+    SCOPED_TRACE(quit ? "quit" : "end of input");
+    EngineProcess engine;
+    engine.write_line("setoption name Max threads value 8");
+    engine.write_line("setoption name OwnBook value false");
+    engine.write_line("go infinite");
+    bool found = false;
+    engine.read_until_prefix("info depth 3", reply_wait, &found);
+    EXPECT_TRUE(found);
+    if (quit) {
+      engine.write_line("quit");
+    } else {
+      engine.close_input();
+    }
+    EXPECT_EQ(engine.wait_exit(reply_wait), 0);
+    EXPECT_EQ(engine.read_errors(), "");
+  }
 }
 
 }  // namespace
