@@ -77,6 +77,15 @@ const GoCase go_cases[] = {
     {start_fen, "go   infinite   depth   4", "0", "0", false, 0.0, 0.0, true, 4, true},
     {start_fen, "go ponder wtime 60000 btime 60000", "0", "0", true, 56.0 / 30, 28.0, false, 0, true},
     {start_fen, "go Depth 5 INFINITE", "0", "0", false, 0.0, 0.0, false, 0, false},
+    // A negative move time is absent: the clock counts.
+    {start_fen, "go movetime -5 wtime 60000", "0", "0", true, 56.0 / 30, 28.0, false, 0, false},
+    {start_fen, "go movetime 0", "0", "0", true, 0.0, 0.0, false, 0, false},
+    {start_fen, "go movetime 3000", "0", "10", true, 50.0, 10.0, false, 0, false},
+    // A number ends at its first other character; no number reads as 0.
+    {start_fen, "go depth 7abc", "0", "0", false, 0.0, 0.0, true, 7, false},
+    {start_fen, "go depth +4", "0", "0", false, 0.0, 0.0, true, 4, false},
+    {start_fen, "go depth abc", "0", "0", false, 0.0, 0.0, true, 0, false},
+    {start_fen, "go wtime 1.5e9", "0", "0", true, 0.0, 0.0, false, 0, false},
 };
 
 TEST_F(Commands, GoLimitsAndTimeAllocation) {
