@@ -23,7 +23,8 @@ void book_init() {
 
 void book_close() {
     if (book_stream == nullptr) return;
-    if (std::fclose(book_stream) == EOF) my_fatal("book_close(): fclose(): %s\n", std::strerror(errno));
+    if (std::fclose(book_stream) == EOF)
+        my_fatal("book_close(): fclose(): %s\n", std::strerror(errno));
     book_stream = nullptr;
 }
 
@@ -46,7 +47,8 @@ void book_open(const char* name) {
     // short while open is seen as such, not answered from stale bytes.
     std::setvbuf(stream, nullptr, _IONBF, 0);
     book_stream = stream;
-    if (fseeko(book_stream, 0, SEEK_END) != 0) my_fatal("book_open(): fseek(): %s\n", std::strerror(errno));
+    if (fseeko(book_stream, 0, SEEK_END) != 0)
+        my_fatal("book_open(): fseek(): %s\n", std::strerror(errno));
     const off_t length = ftello(book_stream);
     if (length == -1) my_fatal("book_open(): ftell(): %s\n", std::strerror(errno));
     book_entry_count = static_cast<int64_t>(length) / book_entry_size;
@@ -59,7 +61,8 @@ static bool read_integer(FILE* stream, int32_t size, uint64_t* value) {
     for (int32_t i = 0; i < size; i++) {
         const int byte = std::getc(stream);
         if (byte == EOF) {
-            if (std::ferror(stream)) my_fatal("read_integer(): fgetc(): %s\n", std::strerror(errno));
+            if (std::ferror(stream))
+                my_fatal("read_integer(): fgetc(): %s\n", std::strerror(errno));
             return false;
         }
         result = (result << 8) | static_cast<uint64_t>(byte);
@@ -106,7 +109,8 @@ static bool find_pos(uint64_t key, int64_t* pos) {
 // 0 .. sum - 1 from the engine's generator; a sum beyond its int range (a run
 // of more than 32768 heavy entries) scales one draw the same way.
 static uint64_t book_random(uint64_t sum) {
-    if (sum <= static_cast<uint64_t>(INT32_MAX)) return static_cast<uint64_t>(my_random(static_cast<int>(sum)));
+    if (sum <= static_cast<uint64_t>(INT32_MAX))
+        return static_cast<uint64_t>(my_random(static_cast<int>(sum)));
     const double r = static_cast<double>(my_random(32768)) / 32768.0;
     return static_cast<uint64_t>(std::floor(r * static_cast<double>(sum)));
 }

@@ -24,62 +24,66 @@ uci_option_t option_table[] = {
 };
 
 void option_init() {
-  for (uci_option_t* option = option_table; option->name != nullptr; option++) {
-    option_set(option->name, option->default_value);
-  }
+    for (uci_option_t* option = option_table; option->name != nullptr; option++) {
+        option_set(option->name, option->default_value);
+    }
 }
 
 bool option_set(const char* name, const char* value) {
-  assert(name != nullptr && value != nullptr);
-  uci_option_t* option = option_find(name);
-  if (option == nullptr) return false;
-  const size_t size = std::strlen(value) + 1;
-  char* copy = static_cast<char*>(my_malloc(size));
-  std::memcpy(copy, value, size);
-  std::free(option->current_value);
-  option->current_value = copy;
-  return true;
+    assert(name != nullptr && value != nullptr);
+    uci_option_t* option = option_find(name);
+    if (option == nullptr) return false;
+    const size_t size = std::strlen(value) + 1;
+    char* copy = static_cast<char*>(my_malloc(size));
+    std::memcpy(copy, value, size);
+    std::free(option->current_value);
+    option->current_value = copy;
+    return true;
 }
 
 uci_option_t* option_find(const char* name) {
-  assert(name != nullptr);
-  for (uci_option_t* option = option_table; option->name != nullptr; option++) {
-    if (my_string_equal(option->name, name)) return option;
-  }
-  return nullptr;
+    assert(name != nullptr);
+    for (uci_option_t* option = option_table; option->name != nullptr; option++) {
+        if (my_string_equal(option->name, name)) return option;
+    }
+    return nullptr;
 }
 
 static const char* option_get(const char* name) {
-  const uci_option_t* option = option_find(name);
-  if (option == nullptr) my_fatal("option_get(): unknown option \"%s\"\n", name);
-  assert(option->current_value != nullptr);
-  return option->current_value;
+    const uci_option_t* option = option_find(name);
+    if (option == nullptr) my_fatal("option_get(): unknown option \"%s\"\n", name);
+    assert(option->current_value != nullptr);
+    return option->current_value;
 }
 
-const char* option_get_string(const char* name) { return option_get(name); }
+const char* option_get_string(const char* name) {
+    return option_get(name);
+}
 
 int option_get_int(const char* name) {
-  // Digits beyond the int range saturate rather than wrap, so a reader's own
-  // bounds see the sign the controller meant.
-  const int64_t value = my_atoll(option_get(name));
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
+    // Digits beyond the int range saturate rather than wrap, so a reader's own
+    // bounds see the sign the controller meant.
+    const int64_t value = my_atoll(option_get(name));
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
 }
 
 bool option_get_bool(const char* name) {
-  const char* value = option_get(name);
-  return my_string_equal(value, "true") || my_string_equal(value, "yes") || my_string_equal(value, "1");
+    const char* value = option_get(name);
+    return my_string_equal(value, "true") || my_string_equal(value, "yes") ||
+           my_string_equal(value, "1");
 }
 
 void option_list() {
-  for (const uci_option_t* option = option_table; option->name != nullptr; option++) {
-    if (!option->listed) continue;
-    if (option->range != nullptr && option->range[0] != '\0') {
-      send("option name %s type %s default %s %s", option->name, option->uci_type, option->current_value,
-           option->range);
-    } else {
-      send("option name %s type %s default %s", option->name, option->uci_type, option->current_value);
+    for (const uci_option_t* option = option_table; option->name != nullptr; option++) {
+        if (!option->listed) continue;
+        if (option->range != nullptr && option->range[0] != '\0') {
+            send("option name %s type %s default %s %s", option->name, option->uci_type,
+                 option->current_value, option->range);
+        } else {
+            send("option name %s type %s default %s", option->name, option->uci_type,
+                 option->current_value);
+        }
     }
-  }
 }

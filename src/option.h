@@ -2,12 +2,12 @@
 #pragma once
 
 struct uci_option_t {
-  const char* name;
-  bool listed;  // announced in the "uci" answer
-  const char* default_value;
-  const char* uci_type;  // "spin", "check" or "string"
-  const char* range;     // printed after the default; "" when nothing follows
-  char* current_value;   // owned copy; null before option_init
+    const char* name;
+    bool listed;  // announced in the "uci" answer
+    const char* default_value;
+    const char* uci_type;  // "spin", "check" or "string"
+    const char* range;     // printed after the default; "" when nothing follows
+    char* current_value;   // owned copy; null before option_init
 };
 
 // Ten options, closed by a record with a null name.

@@ -35,9 +35,9 @@ bool posix_run_with_large_stack(void (*body)());
 // A sleeping thread's wake-up counter: a wake given before the sleeper gets
 // to sleep is kept in the count, so it is never lost.
 struct posix_wake_t {
-  std::mutex mutex;
-  std::condition_variable condition;
-  uint64_t count = 0;
+    std::mutex mutex;
+    std::condition_variable condition;
+    uint64_t count = 0;
 };
 
 void posix_wake(posix_wake_t* wake);

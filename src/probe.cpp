@@ -76,7 +76,8 @@ int32_t egbb_probe(const board_t* board) {
         slots++;
     };
     for (int32_t colour = colour_white; colour <= colour_black; colour++) {
-        for (int32_t i = 1; i < board->piece_list_len[colour]; i++) add(board->piece_list[colour][i]);
+        for (int32_t i = 1; i < board->piece_list_len[colour]; i++)
+            add(board->piece_list[colour][i]);
         for (int32_t i = 0; i < board->pawn_list_len[colour]; i++) add(board->pawn_list[colour][i]);
     }
     return egbb_probe_function(board->side_to_move, sq64_by_square[board_king(board, colour_white)],

@@ -8,9 +8,9 @@
 
 // The library's two entry points, plain C functions.
 using egbb_load_t = int32_t (*)(const char* directory, int32_t cache_bytes, int32_t mode);
-using egbb_probe_t = int32_t (*)(int32_t side, int32_t white_king, int32_t black_king, int32_t piece1,
-                                 int32_t square1, int32_t piece2, int32_t square2, int32_t piece3,
-                                 int32_t square3);
+using egbb_probe_t = int32_t (*)(int32_t side, int32_t white_king, int32_t black_king,
+                                 int32_t piece1, int32_t square1, int32_t piece2, int32_t square2,
+                                 int32_t piece3, int32_t square3);
 
 constexpr int32_t egbb_no_result = 99999;  // the probe's "no answer"
 constexpr int32_t egbb_max_men = 5;        // kings included

@@ -1,5 +1,7 @@
 #include "protocol.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -8,8 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include <unistd.h>
 
 #include "book.h"
 #include "eval.h"
@@ -36,42 +36,42 @@ void (*send_capture_hook)(const char* line) = nullptr;
 // A controller that has gone away must not kill the engine by a signal in the
 // middle of a search; the write then just fails, and end of input follows.
 static void ignore_sigpipe_once() {
-  static const bool done = [] {
-    std::signal(SIGPIPE, SIG_IGN);
-    return true;
-  }();
-  (void)done;
+    static const bool done = [] {
+        std::signal(SIGPIPE, SIG_IGN);
+        return true;
+    }();
+    (void)done;
 }
 
 void send(const char* format, ...) {
-  // One byte more than the line for the newline, so a cut line keeps it.
-  char send_buffer[send_buffer_size + 1];
-  va_list args;
-  va_start(args, format);
-  int length = std::vsnprintf(send_buffer, send_buffer_size, format, args);
-  va_end(args);
-  if (length < 0) length = 0;
-  if (length > send_buffer_size - 1) length = send_buffer_size - 1;
+    // One byte more than the line for the newline, so a cut line keeps it.
+    char send_buffer[send_buffer_size + 1];
+    va_list args;
+    va_start(args, format);
+    int length = std::vsnprintf(send_buffer, send_buffer_size, format, args);
+    va_end(args);
+    if (length < 0) length = 0;
+    if (length > send_buffer_size - 1) length = send_buffer_size - 1;
 
-  if (send_capture_hook != nullptr) {
-    send_buffer[length] = '\0';
-    send_capture_hook(send_buffer);
-    return;
-  }
-
-  ignore_sigpipe_once();
-  send_buffer[length] = '\n';
-  const char* rest = send_buffer;
-  size_t left = static_cast<size_t>(length) + 1;
-  while (left > 0) {
-    const ssize_t written = write(1, rest, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;  // the controller is gone; nothing else can be done here
+    if (send_capture_hook != nullptr) {
+        send_buffer[length] = '\0';
+        send_capture_hook(send_buffer);
+        return;
     }
-    rest += written;
-    left -= static_cast<size_t>(written);
-  }
+
+    ignore_sigpipe_once();
+    send_buffer[length] = '\n';
+    const char* rest = send_buffer;
+    size_t left = static_cast<size_t>(length) + 1;
+    while (left > 0) {
+        const ssize_t written = write(1, rest, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return;  // the controller is gone; nothing else can be done here
+        }
+        rest += written;
+        left -= static_cast<size_t>(written);
+    }
 }
 
 // ===========================================================================
@@ -98,17 +98,19 @@ constexpr double milliseconds_per_second = 1000.0;
 // deeper than its iteration limit anyway.
 constexpr int64_t go_depth_bound = 1000;
 
-bool is_idle() { return !protocol_in_search && !protocol_move_pending; }
+bool is_idle() {
+    return !protocol_in_search && !protocol_move_pending;
+}
 
 bool begins_with(const char* line, const char* word) {
-  return std::strncmp(line, word, std::strlen(word)) == 0;
+    return std::strncmp(line, word, std::strlen(word)) == 0;
 }
 
 // "quit" and end of input: the process ends at once, also under a searching
 // helper, so no static destructor runs beneath a running thread.
 [[noreturn]] void quit_process() {
-  std::fflush(stdout);
-  _exit(0);
+    std::fflush(stdout);
+    _exit(0);
 }
 
 // Bytes read_command's caller gives it: room for a whole line of the longest
@@ -120,351 +122,357 @@ constexpr int command_read_size = input_line_size + 2;
 // is skipped whole (its pieces are read and dropped), never served in parts.
 // False at end of input.
 bool read_command(char* line) {
-  for (;;) {
-    if (!my_file_read_line(stdin, line, command_read_size)) return false;
-    size_t length = std::strlen(line);
-    if (length < size_t(command_read_size - 1)) {
-      // A last line without its line feed can still end in a carriage return.
-      if (length > 0 && line[length - 1] == '\r') line[--length] = '\0';
-      if (length < size_t(input_line_size)) return true;
-      continue;  // a whole line, but too long
+    for (;;) {
+        if (!my_file_read_line(stdin, line, command_read_size)) return false;
+        size_t length = std::strlen(line);
+        if (length < size_t(command_read_size - 1)) {
+            // A last line without its line feed can still end in a carriage return.
+            if (length > 0 && line[length - 1] == '\r') line[--length] = '\0';
+            if (length < size_t(input_line_size)) return true;
+            continue;  // a whole line, but too long
+        }
+        // The reader stopped at the buffer's end: drop up to the line's end.
+        do {
+            if (!my_file_read_line(stdin, line, command_read_size)) return false;
+            length = std::strlen(line);
+        } while (length >= size_t(command_read_size - 1));
     }
-    // The reader stopped at the buffer's end: drop up to the line's end.
-    do {
-      if (!my_file_read_line(stdin, line, command_read_size)) return false;
-      length = std::strlen(line);
-    } while (length >= size_t(command_read_size - 1));
-  }
 }
 
 int32_t clamp_to_int32(int64_t value) {
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(value);
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(value);
 }
 
 int32_t bounded_depth(int64_t value) {
-  return static_cast<int32_t>(value > go_depth_bound ? go_depth_bound : value < -1 ? -1 : value);
+    return static_cast<int32_t>(value > go_depth_bound ? go_depth_bound : value < -1 ? -1 : value);
 }
 
 // The next word at blanks, cut off in place; null after the last.
 char* next_word(char** cursor) {
-  char* text = *cursor;
-  while (*text == ' ') text++;
-  if (*text == '\0') {
+    char* text = *cursor;
+    while (*text == ' ') text++;
+    if (*text == '\0') {
+        *cursor = text;
+        return nullptr;
+    }
+    char* word = text;
+    while (*text != ' ' && *text != '\0') text++;
+    if (*text == ' ') *text++ = '\0';
     *cursor = text;
-    return nullptr;
-  }
-  char* word = text;
-  while (*text != ' ' && *text != '\0') text++;
-  if (*text == ' ') *text++ = '\0';
-  *cursor = text;
-  return word;
+    return word;
 }
 
 }  // namespace
 
 void book_parameter() {
-  book_close();
-  if (option_get_bool("OwnBook")) book_open(option_get_string("BookFile"));
+    book_close();
+    if (option_get_bool("OwnBook")) book_open(option_get_string("BookFile"));
 }
 
 void init_threads(bool use_option) {
-  int32_t count = posix_processor_count();
-  if (count > max_threads) count = max_threads;
-  if (use_option) {
-    const int32_t wanted = option_get_int("Max threads");
-    if (wanted < count) count = wanted;
-  }
-  if (count < 1) count = 1;
-  thread_count = count;
-  // After initialisation only helpers that run may be counted: start the
-  // missing ones; start_suspend_threads cuts thread_count to those it has.
-  if (protocol_init_done) start_suspend_threads();
+    int32_t count = posix_processor_count();
+    if (count > max_threads) count = max_threads;
+    if (use_option) {
+        const int32_t wanted = option_get_int("Max threads");
+        if (wanted < count) count = wanted;
+    }
+    if (count < 1) count = 1;
+    thread_count = count;
+    // After initialisation only helpers that run may be counted: start the
+    // missing ones; start_suspend_threads cuts thread_count to those it has.
+    if (protocol_init_done) start_suspend_threads();
 }
 
 void init() {
-  if (protocol_init_done) return;
-  protocol_init_done = true;
-  book_parameter();
-  trans_alloc(&trans_table);
-  pawn_init();
-  pawn_alloc();
-  material_init();
-  material_alloc();
-  pst_init();
-  eval_init();
-  search_request.threads_exit = false;
-  start_suspend_threads();
+    if (protocol_init_done) return;
+    protocol_init_done = true;
+    book_parameter();
+    trans_alloc(&trans_table);
+    pawn_init();
+    pawn_alloc();
+    material_init();
+    material_alloc();
+    pst_init();
+    eval_init();
+    search_request.threads_exit = false;
+    start_suspend_threads();
 }
 
 void profile() {
-  init();
-  board_from_fen(&search_request.board, profile_fen);
-  search_clear();
-  search_request.wait_for_stop = true;
-  search_request.depth_capped = false;
-  search_request.timed = false;
-  // The profile search counts as a search in progress: commands that would
-  // disturb it are dropped, and "stop" ends it.
-  protocol_in_search = true;
-  protocol_hold_move = false;
-  protocol_move_pending = false;
-  search_loop_step_hook = loop_step;
-  search();
-  protocol_in_search = false;
-  protocol_hold_move = false;
+    init();
+    board_from_fen(&search_request.board, profile_fen);
+    search_clear();
+    search_request.wait_for_stop = true;
+    search_request.depth_capped = false;
+    search_request.timed = false;
+    // The profile search counts as a search in progress: commands that would
+    // disturb it are dropped, and "stop" ends it.
+    protocol_in_search = true;
+    protocol_hold_move = false;
+    protocol_move_pending = false;
+    search_loop_step_hook = loop_step;
+    search();
+    protocol_in_search = false;
+    protocol_hold_move = false;
 }
 
 void loop() {
-  protocol_in_search = false;
-  protocol_hold_move = false;
-  protocol_move_pending = false;
-  search_clear();
-  board_from_fen(&search_request.board, start_position_fen);
-  search_loop_step_hook = loop_step;
-  for (;;) loop_step();
+    protocol_in_search = false;
+    protocol_hold_move = false;
+    protocol_move_pending = false;
+    search_clear();
+    board_from_fen(&search_request.board, start_position_fen);
+    search_loop_step_hook = loop_step;
+    for (;;) loop_step();
 }
 
 void loop_step() {
-  char input_line[command_read_size];
-  if (!read_command(input_line)) quit_process();
+    char input_line[command_read_size];
+    if (!read_command(input_line)) quit_process();
 
-  if (begins_with(input_line, "debug ")) {
-    // nothing
-  } else if (begins_with(input_line, "go ")) {
-    if (is_idle()) {
-      init();
-      parse_go(input_line);
+    if (begins_with(input_line, "debug ")) {
+        // nothing
+    } else if (begins_with(input_line, "go ")) {
+        if (is_idle()) {
+            init();
+            parse_go(input_line);
+        }
+    } else if (std::strcmp(input_line, "isready") == 0) {
+        if (is_idle()) init();
+        send("readyok");
+    } else if (std::strcmp(input_line, "ponderhit") == 0) {
+        if (protocol_in_search) {
+            search_request.wait_for_stop = false;
+            protocol_hold_move = false;
+        } else if (protocol_move_pending) {
+            send_best_move();
+            protocol_move_pending = false;
+        }
+    } else if (begins_with(input_line, "position ")) {
+        if (is_idle()) {
+            init();
+            parse_position(input_line);
+        }
+    } else if (std::strcmp(input_line, "quit") == 0) {
+        search_request.threads_exit = true;
+        resume_threads();
+        quit_process();
+    } else if (begins_with(input_line, "setoption ")) {
+        if (is_idle()) {
+            parse_setoption(input_line);
+            book_parameter();
+            pst_init();
+        }
+    } else if (std::strcmp(input_line, "stop") == 0) {
+        if (protocol_in_search) {
+            for (int32_t t = 0; t < thread_count; t++) thread_control[t].stop_request = true;
+            protocol_hold_move = false;
+        } else if (protocol_move_pending) {
+            send_best_move();
+            protocol_move_pending = false;
+        }
+    } else if (std::strcmp(input_line, "uci") == 0) {
+        send("id name Velkor 0.9");
+        send("id author Pellarin");
+        option_list();
+        send("uciok");
+    } else if (std::strcmp(input_line, "ucinewgame") == 0) {
+        if (is_idle() && protocol_init_done) trans_clear(&trans_table);
     }
-  } else if (std::strcmp(input_line, "isready") == 0) {
-    if (is_idle()) init();
-    send("readyok");
-  } else if (std::strcmp(input_line, "ponderhit") == 0) {
-    if (protocol_in_search) {
-      search_request.wait_for_stop = false;
-      protocol_hold_move = false;
-    } else if (protocol_move_pending) {
-      send_best_move();
-      protocol_move_pending = false;
-    }
-  } else if (begins_with(input_line, "position ")) {
-    if (is_idle()) {
-      init();
-      parse_position(input_line);
-    }
-  } else if (std::strcmp(input_line, "quit") == 0) {
-    search_request.threads_exit = true;
-    resume_threads();
-    quit_process();
-  } else if (begins_with(input_line, "setoption ")) {
-    if (is_idle()) {
-      parse_setoption(input_line);
-      book_parameter();
-      pst_init();
-    }
-  } else if (std::strcmp(input_line, "stop") == 0) {
-    if (protocol_in_search) {
-      for (int32_t t = 0; t < thread_count; t++) thread_control[t].stop_request = true;
-      protocol_hold_move = false;
-    } else if (protocol_move_pending) {
-      send_best_move();
-      protocol_move_pending = false;
-    }
-  } else if (std::strcmp(input_line, "uci") == 0) {
-    send("id name Velkor 0.9");
-    send("id author Pellarin");
-    option_list();
-    send("uciok");
-  } else if (std::strcmp(input_line, "ucinewgame") == 0) {
-    if (is_idle() && protocol_init_done) trans_clear(&trans_table);
-  }
 }
 
 void parse_setoption(char* line) {
-  char* name = std::strstr(line, "name ");
-  char* value = std::strstr(line, "value ");
-  if (name == nullptr || value == nullptr || value <= name) return;
-  value[-1] = '\0';
-  name += 5;
-  value += 6;
-  option_set(name, value);
+    char* name = std::strstr(line, "name ");
+    char* value = std::strstr(line, "value ");
+    if (name == nullptr || value == nullptr || value <= name) return;
+    value[-1] = '\0';
+    name += 5;
+    value += 6;
+    option_set(name, value);
 
-  if (my_string_equal(name, "Bitbases Path") || my_string_equal(name, "Bitbases Cache Size")) {
-    egbb_available = LoadEgbbLibrary(option_get_string("Bitbases Path"),
-                                     egbb_cache_bytes(option_get_int("Bitbases Cache Size"))) != 0;
-    if (!egbb_available) {
-      std::fputs("EgbbProbe not Loaded!\n", stdout);
-      std::fflush(stdout);
+    if (my_string_equal(name, "Bitbases Path") || my_string_equal(name, "Bitbases Cache Size")) {
+        egbb_available =
+            LoadEgbbLibrary(option_get_string("Bitbases Path"),
+                            egbb_cache_bytes(option_get_int("Bitbases Cache Size"))) != 0;
+        if (!egbb_available) {
+            std::fputs("EgbbProbe not Loaded!\n", stdout);
+            std::fflush(stdout);
+        }
     }
-  }
-  if (protocol_init_done && my_string_equal(name, "Hash") && option_get_int("Hash") >= trans_min_mb) {
-    trans_free(&trans_table);
-    trans_alloc(&trans_table);
-  }
-  if (my_string_equal(name, "Max threads")) init_threads(true);
+    if (protocol_init_done && my_string_equal(name, "Hash") &&
+        option_get_int("Hash") >= trans_min_mb) {
+        trans_free(&trans_table);
+        trans_alloc(&trans_table);
+    }
+    if (my_string_equal(name, "Max threads")) init_threads(true);
 }
 
 void parse_position(char* line) {
-  board_t* board = &search_request.board;
-  char* fen = std::strstr(line, "fen ");
-  char* moves = std::strstr(line, "moves ");
-  if (fen != nullptr) {
-    if (moves != nullptr) moves[-1] = '\0';
-    board_from_fen(board, fen + 4);
-  } else {
-    board_from_fen(board, start_position_fen);
-  }
-  if (moves == nullptr) return;
+    board_t* board = &search_request.board;
+    char* fen = std::strstr(line, "fen ");
+    char* moves = std::strstr(line, "moves ");
+    if (fen != nullptr) {
+        if (moves != nullptr) moves[-1] = '\0';
+        board_from_fen(board, fen + 4);
+    } else {
+        board_from_fen(board, start_position_fen);
+    }
+    if (moves == nullptr) return;
 
-  // Each text is looked up among the legal moves of the position it is played
-  // in; the first that names none ends the list, and the position reached stands.
-  char* text = moves + 6;
-  for (;;) {
-    while (*text == ' ') text++;
-    if (*text == '\0') break;
-    const char* start = text;
-    while (*text != ' ' && *text != '\0') text++;
-    const size_t length = static_cast<size_t>(text - start);
-    if (length < 4 || length > 5) break;
-    char move_text[8];
-    std::memcpy(move_text, start, length);
-    move_text[length] = '\0';
-    const move_code_t move = move_from_uci(board, move_text);
-    if (move == no_move) break;
-    // A game of any length keeps only the history the repetition test reads.
-    board_trim_history(board);
-    undo_record_t undo;
-    move_do(board, move, &undo);
-  }
+    // Each text is looked up among the legal moves of the position it is played
+    // in; the first that names none ends the list, and the position reached stands.
+    char* text = moves + 6;
+    for (;;) {
+        while (*text == ' ') text++;
+        if (*text == '\0') break;
+        const char* start = text;
+        while (*text != ' ' && *text != '\0') text++;
+        const size_t length = static_cast<size_t>(text - start);
+        if (length < 4 || length > 5) break;
+        char move_text[8];
+        std::memcpy(move_text, start, length);
+        move_text[length] = '\0';
+        const move_code_t move = move_from_uci(board, move_text);
+        if (move == no_move) break;
+        // A game of any length keeps only the history the repetition test reads.
+        board_trim_history(board);
+        undo_record_t undo;
+        move_do(board, move, &undo);
+    }
 }
 
 void parse_go_limits(char* line) {
-  double wtime = -1.0, btime = -1.0, winc = -1.0, binc = -1.0, movetime = -1.0;
-  int32_t movestogo = -1, depth = -1, mate = -1;
-  bool infinite = false, ponder = false;
+    double wtime = -1.0, btime = -1.0, winc = -1.0, binc = -1.0, movetime = -1.0;
+    int32_t movestogo = -1, depth = -1, mate = -1;
+    bool infinite = false, ponder = false;
 
-  // Words at blanks; the first is "go".
-  char* cursor = line;
-  next_word(&cursor);
-  for (const char* word = next_word(&cursor); word != nullptr; word = next_word(&cursor)) {
-    if (std::strcmp(word, "infinite") == 0) {
-      infinite = true;
-      continue;
+    // Words at blanks; the first is "go".
+    char* cursor = line;
+    next_word(&cursor);
+    for (const char* word = next_word(&cursor); word != nullptr; word = next_word(&cursor)) {
+        if (std::strcmp(word, "infinite") == 0) {
+            infinite = true;
+            continue;
+        }
+        if (std::strcmp(word, "ponder") == 0) {
+            ponder = true;
+            continue;
+        }
+        const bool has_argument =
+            std::strcmp(word, "wtime") == 0 || std::strcmp(word, "btime") == 0 ||
+            std::strcmp(word, "winc") == 0 || std::strcmp(word, "binc") == 0 ||
+            std::strcmp(word, "movetime") == 0 || std::strcmp(word, "movestogo") == 0 ||
+            std::strcmp(word, "depth") == 0 || std::strcmp(word, "mate") == 0 ||
+            std::strcmp(word, "nodes") == 0;
+        if (!has_argument) continue;
+        const char* argument = next_word(&cursor);
+        if (argument == nullptr) my_fatal("parse_go(): missing argument\n");
+        // Saturating reads: no number the controller sends can overflow.
+        const int64_t number = my_atoll(argument);
+        const double seconds = static_cast<double>(number) / milliseconds_per_second;
+        if (std::strcmp(word, "wtime") == 0) {
+            wtime = seconds;
+        } else if (std::strcmp(word, "btime") == 0) {
+            btime = seconds;
+        } else if (std::strcmp(word, "winc") == 0) {
+            winc = seconds;
+        } else if (std::strcmp(word, "binc") == 0) {
+            binc = seconds;
+        } else if (std::strcmp(word, "movetime") == 0) {
+            movetime = seconds;
+        } else if (std::strcmp(word, "movestogo") == 0) {
+            movestogo = clamp_to_int32(number);
+        } else if (std::strcmp(word, "depth") == 0) {
+            depth = bounded_depth(number);
+        } else if (std::strcmp(word, "mate") == 0) {
+            mate = bounded_depth(number);
+        }
+        // "nodes" is read and not used: no node limit applies.
     }
-    if (std::strcmp(word, "ponder") == 0) {
-      ponder = true;
-      continue;
+
+    search_clear();
+    search_request_t* request = &search_request;
+
+    const int32_t depth_option = option_get_int("Search Depth");
+    if (depth_option > 0) depth = bounded_depth(depth_option);
+    if (depth >= 0) {
+        request->depth_capped = true;
+        request->depth_cap = depth;
+    } else if (mate >= 0) {
+        request->depth_capped = true;
+        request->depth_cap = 2 * mate - 1;
     }
-    const bool has_argument = std::strcmp(word, "wtime") == 0 || std::strcmp(word, "btime") == 0 ||
-                              std::strcmp(word, "winc") == 0 || std::strcmp(word, "binc") == 0 ||
-                              std::strcmp(word, "movetime") == 0 || std::strcmp(word, "movestogo") == 0 ||
-                              std::strcmp(word, "depth") == 0 || std::strcmp(word, "mate") == 0 ||
-                              std::strcmp(word, "nodes") == 0;
-    if (!has_argument) continue;
-    const char* argument = next_word(&cursor);
-    if (argument == nullptr) my_fatal("parse_go(): missing argument\n");
-    // Saturating reads: no number the controller sends can overflow.
-    const int64_t number = my_atoll(argument);
-    const double seconds = static_cast<double>(number) / milliseconds_per_second;
-    if (std::strcmp(word, "wtime") == 0) {
-      wtime = seconds;
-    } else if (std::strcmp(word, "btime") == 0) {
-      btime = seconds;
-    } else if (std::strcmp(word, "winc") == 0) {
-      winc = seconds;
-    } else if (std::strcmp(word, "binc") == 0) {
-      binc = seconds;
-    } else if (std::strcmp(word, "movetime") == 0) {
-      movetime = seconds;
-    } else if (std::strcmp(word, "movestogo") == 0) {
-      movestogo = clamp_to_int32(number);
-    } else if (std::strcmp(word, "depth") == 0) {
-      depth = bounded_depth(number);
-    } else if (std::strcmp(word, "mate") == 0) {
-      mate = bounded_depth(number);
+
+    const bool black = request->board.side_to_move == colour_black;
+    const double clock = black ? btime : wtime;
+    double increment = black ? binc : winc;
+    const int32_t moves_to_go =
+        movestogo >= 1 && movestogo <= moves_to_go_default ? movestogo : moves_to_go_default;
+    if (increment < 0.0) increment = 0.0;
+
+    const int32_t time_option = option_get_int("Search Time");
+    if (time_option > 0) movetime = static_cast<double>(time_option);
+
+    if (movetime >= 0.0) {
+        request->timed = true;
+        request->hard_limit = movetime;
+        request->soft_limit = movetime_soft_factor * movetime;
+    } else if (clock >= 0.0) {
+        request->timed = true;
+        const double usable = std::max(0.0, clock_share * clock - clock_margin);
+        const double total = usable + increment * (moves_to_go - 1);
+        request->soft_limit = std::min(usable, total / moves_to_go);
+        request->hard_limit =
+            std::min(usable, std::max(request->soft_limit, hard_limit_share * total));
     }
-    // "nodes" is read and not used: no node limit applies.
-  }
 
-  search_clear();
-  search_request_t* request = &search_request;
-
-  const int32_t depth_option = option_get_int("Search Depth");
-  if (depth_option > 0) depth = bounded_depth(depth_option);
-  if (depth >= 0) {
-    request->depth_capped = true;
-    request->depth_cap = depth;
-  } else if (mate >= 0) {
-    request->depth_capped = true;
-    request->depth_cap = 2 * mate - 1;
-  }
-
-  const bool black = request->board.side_to_move == colour_black;
-  const double clock = black ? btime : wtime;
-  double increment = black ? binc : winc;
-  const int32_t moves_to_go = movestogo >= 1 && movestogo <= moves_to_go_default ? movestogo : moves_to_go_default;
-  if (increment < 0.0) increment = 0.0;
-
-  const int32_t time_option = option_get_int("Search Time");
-  if (time_option > 0) movetime = static_cast<double>(time_option);
-
-  if (movetime >= 0.0) {
-    request->timed = true;
-    request->hard_limit = movetime;
-    request->soft_limit = movetime_soft_factor * movetime;
-  } else if (clock >= 0.0) {
-    request->timed = true;
-    const double usable = std::max(0.0, clock_share * clock - clock_margin);
-    const double total = usable + increment * (moves_to_go - 1);
-    request->soft_limit = std::min(usable, total / moves_to_go);
-    request->hard_limit = std::min(usable, std::max(request->soft_limit, hard_limit_share * total));
-  }
-
-  if (infinite || ponder) request->wait_for_stop = true;
-  protocol_hold_move = infinite || ponder;
+    if (infinite || ponder) request->wait_for_stop = true;
+    protocol_hold_move = infinite || ponder;
 }
 
 void parse_go(char* line) {
-  parse_go_limits(line);
-  protocol_in_search = true;
-  protocol_move_pending = false;
-  search();
-  for (int32_t t = 0; t < thread_count; t++) search_update_current(t);
-  protocol_in_search = false;
-  protocol_move_pending = protocol_hold_move;
-  if (!protocol_move_pending) send_best_move();
+    parse_go_limits(line);
+    protocol_in_search = true;
+    protocol_move_pending = false;
+    search();
+    for (int32_t t = 0; t < thread_count; t++) search_update_current(t);
+    protocol_in_search = false;
+    protocol_move_pending = protocol_hold_move;
+    if (!protocol_move_pending) send_best_move();
 }
 
 void send_best_move() {
-  uint64_t nodes = 0;
-  double nps = 0.0;
-  for (int32_t t = 0; t < thread_count; t++) {
-    nodes += thread_state[t].nodes.get();
-    nps += thread_state[t].nps.get();
-  }
-  send("info time %.0f nodes %" PRId64 " nps %.0f cpuload %.0f", thread_state[0].elapsed * 1000.0,
-       static_cast<int64_t>(nodes), nps, thread_state[0].cpu_load * 1000.0);
-  send("info hashfull %.0f", trans_hashfull(&trans_table));
+    uint64_t nodes = 0;
+    double nps = 0.0;
+    for (int32_t t = 0; t < thread_count; t++) {
+        nodes += thread_state[t].nodes.get();
+        nps += thread_state[t].nps.get();
+    }
+    send("info time %.0f nodes %" PRId64 " nps %.0f cpuload %.0f", thread_state[0].elapsed * 1000.0,
+         static_cast<int64_t>(nodes), nps, thread_state[0].cpu_load * 1000.0);
+    send("info hashfull %.0f", trans_hashfull(&trans_table));
 
-  const best_line_t* best = &best_lines[0][0];
-  for (int32_t t = 1; t < thread_count; t++) {
-    const best_line_t* line = &best_lines[t][0];
-    if (line->depth > best->depth || (line->depth == best->depth && line->score > best->score)) best = line;
-  }
+    const best_line_t* best = &best_lines[0][0];
+    for (int32_t t = 1; t < thread_count; t++) {
+        const best_line_t* line = &best_lines[t][0];
+        if (line->depth > best->depth || (line->depth == best->depth && line->score > best->score))
+            best = line;
+    }
 
-  // No thread filed a move (mate or stalemate at the root): the null move of UCI.
-  if (best->move == no_move) {
-    send("bestmove 0000");
-    return;
-  }
-  char move_text[move_string_size];
-  move_to_string(static_cast<move_code_t>(best->move), move_text, sizeof(move_text));
-  if (best->pv[0] == best->move && best->pv[1] != no_move && best->pv[1] != null_move_code) {
-    char ponder_text[move_string_size];
-    move_to_string(best->pv[1], ponder_text, sizeof(ponder_text));
-    send("bestmove %s ponder %s", move_text, ponder_text);
-  } else {
-    send("bestmove %s", move_text);
-  }
+    // No thread filed a move (mate or stalemate at the root): the null move of UCI.
+    if (best->move == no_move) {
+        send("bestmove 0000");
+        return;
+    }
+    char move_text[move_string_size];
+    move_to_string(static_cast<move_code_t>(best->move), move_text, sizeof(move_text));
+    if (best->pv[0] == best->move && best->pv[1] != no_move && best->pv[1] != null_move_code) {
+        char ponder_text[move_string_size];
+        move_to_string(best->pv[1], ponder_text, sizeof(ponder_text));
+        send("bestmove %s ponder %s", move_text, ponder_text);
+    } else {
+        send("bestmove %s", move_text);
+    }
 }

@@ -471,88 +471,88 @@ int32_t helper_index[max_threads - 1];  // the start argument of helper i is ele
 // Never destroyed: the process may end (a fatal error) while helpers sleep on
 // them, and destroying a condition variable with sleepers hangs.
 struct helper_sync_t {
-  posix_wake_t wake[max_threads];
-  std::mutex park_mutex;  // thread 0 sleeps on park_condition until every helper has parked
-  std::condition_variable park_condition;
+    posix_wake_t wake[max_threads];
+    std::mutex park_mutex;  // thread 0 sleeps on park_condition until every helper has parked
+    std::condition_variable park_condition;
 };
 
 helper_sync_t& helper_sync() {
-  static helper_sync_t* sync = new helper_sync_t;
-  return *sync;
+    static helper_sync_t* sync = new helper_sync_t;
+    return *sync;
 }
 
 bool helpers_parked() {
-  for (int t = 1; t < thread_count; t++) {
-    if (!thread_control[t].parked.load(std::memory_order_acquire)) return false;
-  }
-  return true;
+    for (int t = 1; t < thread_count; t++) {
+        if (!thread_control[t].parked.load(std::memory_order_acquire)) return false;
+    }
+    return true;
 }
 
 void* search_thread(void* argument) {
-  const int thread = *static_cast<const int32_t*>(argument);
-  helper_sync_t& sync = helper_sync();
-  uint64_t seen = 0;
-  for (;;) {
-    seen = posix_wait_wake(&sync.wake[thread], seen);
-    if (search_request.threads_exit) return nullptr;
-    search_smp(thread);
-    {
-      // Released under the lock, so thread 0 cannot test the flag between
-      // this store and the notification and then sleep through it.
-      std::lock_guard<std::mutex> hold(sync.park_mutex);
-      thread_control[thread].parked.store(true, std::memory_order_release);
+    const int thread = *static_cast<const int32_t*>(argument);
+    helper_sync_t& sync = helper_sync();
+    uint64_t seen = 0;
+    for (;;) {
+        seen = posix_wait_wake(&sync.wake[thread], seen);
+        if (search_request.threads_exit) return nullptr;
+        search_smp(thread);
+        {
+            // Released under the lock, so thread 0 cannot test the flag between
+            // this store and the notification and then sleep through it.
+            std::lock_guard<std::mutex> hold(sync.park_mutex);
+            thread_control[thread].parked.store(true, std::memory_order_release);
+        }
+        sync.park_condition.notify_all();
     }
-    sync.park_condition.notify_all();
-  }
 }
 
 }  // namespace
 
 void start_suspend_threads() {
-  for (int i = search_helper_count + 1; i < thread_count; i++) {
-    helper_index[i - 1] = i;
-    // A helper that cannot be created is not counted.
-    if (!posix_thread_start(search_thread, &helper_index[i - 1])) break;
-    search_helper_count = i;
-  }
-  if (thread_count > search_helper_count + 1) thread_count = search_helper_count + 1;
+    for (int i = search_helper_count + 1; i < thread_count; i++) {
+        helper_index[i - 1] = i;
+        // A helper that cannot be created is not counted.
+        if (!posix_thread_start(search_thread, &helper_index[i - 1])) break;
+        search_helper_count = i;
+    }
+    if (thread_count > search_helper_count + 1) thread_count = search_helper_count + 1;
 }
 
 void resume_threads() {
-  for (int t = 1; t < thread_count; t++) posix_wake(&helper_sync().wake[t]);
+    for (int t = 1; t < thread_count; t++) posix_wake(&helper_sync().wake[t]);
 }
 
 void search() {
-  search_request_t* request = &search_request;
+    search_request_t* request = &search_request;
 
-  search_begin();
-  if (option_get_bool("OwnBook") && !request->wait_for_stop) {
-    const move_code_t move = book_move(&request->board);
-    if (move != no_move) {
-      best_line_t* line = &best_lines[0][0];
-      line->move = move;
-      line->score = 1;
-      line->bound = bound_exact;
-      line->depth = 1;
-      line->pv[0] = move;
-      line->pv[1] = no_move;
-      // Timed from this "go", so its closing statistics are this move's own.
-      thread_state[0].stopwatch = stopwatch_t{};
-      my_timer_start(&thread_state[0].stopwatch);
-      search_update_best(0);
-      return;
+    search_begin();
+    if (option_get_bool("OwnBook") && !request->wait_for_stop) {
+        const move_code_t move = book_move(&request->board);
+        if (move != no_move) {
+            best_line_t* line = &best_lines[0][0];
+            line->move = move;
+            line->score = 1;
+            line->bound = bound_exact;
+            line->depth = 1;
+            line->pv[0] = move;
+            line->pv[1] = no_move;
+            // Timed from this "go", so its closing statistics are this move's own.
+            thread_state[0].stopwatch = stopwatch_t{};
+            my_timer_start(&thread_state[0].stopwatch);
+            search_update_best(0);
+            return;
+        }
     }
-  }
 
-  search_prepare_root();
-  // Without a legal move the helpers still run, their passes over the empty list.
-  const bool helpers = thread_count > 1;
-  if (helpers) resume_threads();
-  search_smp(0);
-  if (helpers) {
-    for (int t = 1; t < thread_count; t++) thread_control[t].stop_request = true;
-    helper_sync_t& sync = helper_sync();
-    std::unique_lock<std::mutex> hold(sync.park_mutex);
-    sync.park_condition.wait(hold, helpers_parked);
-  }
+    search_prepare_root();
+    // Without a legal move the helpers still run, their passes over the empty list.
+    const bool helpers = thread_count > 1;
+    if (helpers) resume_threads();
+    search_smp(0);
+    if (helpers) {
+        for (int t = 1; t < thread_count; t++) thread_control[t].stop_request = true;
+        helper_sync_t& sync = helper_sync();
+        std::unique_lock<std::mutex> hold(sync.park_mutex);
+        sync.park_condition.wait(hold, helpers_parked);
+    }
 }

@@ -45,9 +45,9 @@ struct shared_stat {
 
 // The one search request: filled by the shell, read by every search thread.
 struct search_request_t {
-    board_t board;           // the position to search
-    move_list_t root_moves;  // its legal moves, filled by `search`
-    std::atomic<bool> wait_for_stop;      // "infinite"/"ponder": only a stop request ends the search
+    board_t board;                    // the position to search
+    move_list_t root_moves;           // its legal moves, filled by `search`
+    std::atomic<bool> wait_for_stop;  // "infinite"/"ponder": only a stop request ends the search
     bool depth_capped;
     int32_t depth_cap;
     int32_t multipv_last;  // index of the last MultiPV line, 0..9 (-1 without a legal move)

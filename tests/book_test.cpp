@@ -1,5 +1,8 @@
 // The opening book against PolyGlot files that the tests write themselves.
 
+#include "book.h"
+
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,10 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "board.h"
-#include "book.h"
 #include "fen.h"
 #include "hash.h"
 #include "move.h"
@@ -43,7 +43,8 @@ uint16_t book_code(const char* text) {
 }
 
 void put_big_endian(std::string* bytes, uint64_t value, int32_t size) {
-    for (int32_t i = size - 1; i >= 0; i--) bytes->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    for (int32_t i = size - 1; i >= 0; i--)
+        bytes->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
 std::string entry_bytes(const entry_t& e) {
@@ -62,7 +63,7 @@ uint64_t key_of(const char* fen) {
 }
 
 class BookTest : public ::testing::Test {
-  protected:
+   protected:
     static void SetUpTestSuite() {
         test_tables_init();
         book_init();
@@ -103,7 +104,9 @@ class BookTest : public ::testing::Test {
 
 const uint64_t start_key = 0x463B96181691FC9CULL;
 
-TEST_F(BookTest, StartPositionKeyIsTheFormatsKey) { EXPECT_EQ(key_of(start_position_fen), start_key); }
+TEST_F(BookTest, StartPositionKeyIsTheFormatsKey) {
+    EXPECT_EQ(key_of(start_position_fen), start_key);
+}
 
 TEST_F(BookTest, SingleEntryGivesItsMoveAsAFullEngineMove) {
     write_book({{start_key, book_code("e2e4"), 1}});
@@ -124,8 +127,10 @@ TEST_F(BookTest, FirstEntryOfTheKeysRunIsFound) {
     for (const int32_t below : sizes) {
         for (const int32_t above : {0, 1, 5, 333}) {
             std::vector<entry_t> entries;
-            for (int32_t i = 0; i < below; i++) entries.push_back({start_key - 1 - i, book_code("a2a3"), 1});
-            for (int32_t i = 0; i < above; i++) entries.push_back({start_key + 1 + i, book_code("a2a3"), 1});
+            for (int32_t i = 0; i < below; i++)
+                entries.push_back({start_key - 1 - i, book_code("a2a3"), 1});
+            for (int32_t i = 0; i < above; i++)
+                entries.push_back({start_key + 1 + i, book_code("a2a3"), 1});
             entries.push_back({start_key, book_code("g1f3"), 5});
             entries.push_back({start_key, book_code("e2e4"), 0});
             entries.push_back({start_key, book_code("d2d4"), 0});
@@ -158,7 +163,9 @@ TEST_F(BookTest, WeightZeroNeverWins) {
         {{{start_key, book_code("e2e4"), 0}, {start_key, book_code("d2d4"), 0}}, ""},
         {{{start_key, book_code("e2e4"), 0}, {start_key, book_code("d2d4"), 1}}, "d2d4"},
         {{{start_key, book_code("d2d4"), 1}, {start_key, book_code("e2e4"), 0}}, "d2d4"},
-        {{{start_key, book_code("e2e4"), 0}, {start_key, book_code("d2d4"), 7}, {start_key, book_code("c2c4"), 0}},
+        {{{start_key, book_code("e2e4"), 0},
+          {start_key, book_code("d2d4"), 7},
+          {start_key, book_code("c2c4"), 0}},
          "d2d4"},
     };
     for (const auto& c : cases) {
@@ -247,8 +254,12 @@ TEST_F(BookTest, PromotionEntriesFindTheirPiece) {
         const char* entry;
         const char* expected;
     } cases[] = {
-        {white, "a7a81", "a7a8n"}, {white, "a7a82", "a7a8b"}, {white, "a7a83", "a7a8r"},
-        {white, "a7a84", "a7a8q"}, {black, "b2a11", "b2a1n"}, {black, "b2b14", "b2b1q"},
+        {white, "a7a81", "a7a8n"},
+        {white, "a7a82", "a7a8b"},
+        {white, "a7a83", "a7a8r"},
+        {white, "a7a84", "a7a8q"},
+        {black, "b2a11", "b2a1n"},
+        {black, "b2b14", "b2b1q"},
         // No piece has number 5 to 7.
         {white, "a7a85", ""},
         // A promotion field on a move that is no promotion matches nothing.
@@ -284,7 +295,8 @@ TEST_F(BookTest, FilesThatAreNoBookGiveNoMove) {
 
 TEST_F(BookTest, BytesAfterTheLastWholeEntryAreNotRead) {
     // The tail would sort after the entry and read as its key if it counted.
-    for (const char* tail : {"\xFF", "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01\x02\x03\x04\x05\x06\x07"}) {
+    for (const char* tail :
+         {"\xFF", "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01\x02\x03\x04\x05\x06\x07"}) {
         write_book({{start_key, book_code("e2e4"), 1}}, tail);
         EXPECT_EQ(ask(start_position_fen), "e2e4");
     }
@@ -326,9 +338,7 @@ TEST_F(BookTest, BookBeyondThirtyTwoBitOffsetsAndCounts) {
     // A sparse file of more than 2^31 entries: zero entries (key 0, weight 0)
     // then the start position's entry last, past every 32-bit offset.
     const uint64_t entries = (1ULL << 31) + 5;
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    }
+    { std::ofstream out(path, std::ios::binary | std::ios::trunc); }
     std::error_code error;
     fs::resize_file(path, (entries - 1) * book_entry_size, error);
     if (error) GTEST_SKIP() << "no sparse file here: " << error.message();

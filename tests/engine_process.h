@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,166 +16,169 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 class EngineProcess {
- public:
-  explicit EngineProcess(const std::vector<std::string>& arguments = {}) {
-    int to_child[2], from_child[2], errors[2];
-    if (pipe(to_child) != 0 || pipe(from_child) != 0 || pipe(errors) != 0) {
-      ADD_FAILURE() << "pipe";
-      return;
+   public:
+    explicit EngineProcess(const std::vector<std::string>& arguments = {}) {
+        int to_child[2], from_child[2], errors[2];
+        if (pipe(to_child) != 0 || pipe(from_child) != 0 || pipe(errors) != 0) {
+            ADD_FAILURE() << "pipe";
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(to_child[0], 0);
+            dup2(from_child[1], 1);
+            dup2(errors[1], 2);
+            for (int fd :
+                 {to_child[0], to_child[1], from_child[0], from_child[1], errors[0], errors[1]})
+                close(fd);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(VELKOR_BINARY));
+            for (const std::string& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(VELKOR_BINARY, argv.data());
+            _exit(127);
+        }
+        close(to_child[0]);
+        close(from_child[1]);
+        close(errors[1]);
+        input_ = to_child[1];
+        output_ = from_child[0];
+        errors_ = errors[0];
+        signal(SIGPIPE, SIG_IGN);
     }
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(to_child[0], 0);
-      dup2(from_child[1], 1);
-      dup2(errors[1], 2);
-      for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1], errors[0], errors[1]}) close(fd);
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(VELKOR_BINARY));
-      for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(nullptr);
-      execv(VELKOR_BINARY, argv.data());
-      _exit(127);
+
+    ~EngineProcess() {
+        if (input_ >= 0) close(input_);
+        if (pid_ > 0 && !reaped_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (output_ >= 0) close(output_);
+        if (errors_ >= 0) close(errors_);
     }
-    close(to_child[0]);
-    close(from_child[1]);
-    close(errors[1]);
-    input_ = to_child[1];
-    output_ = from_child[0];
-    errors_ = errors[0];
-    signal(SIGPIPE, SIG_IGN);
-  }
 
-  ~EngineProcess() {
-    if (input_ >= 0) close(input_);
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+    EngineProcess(const EngineProcess&) = delete;
+    EngineProcess& operator=(const EngineProcess&) = delete;
+
+    void write_line(const std::string& line) { write_raw(line + "\n"); }
+
+    void write_raw(const std::string& text) {
+        size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t written = write(input_, text.data() + done, text.size() - done);
+            if (written <= 0) {
+                ADD_FAILURE() << "engine input closed";
+                return;
+            }
+            done += static_cast<size_t>(written);
+        }
     }
-    if (output_ >= 0) close(output_);
-    if (errors_ >= 0) close(errors_);
-  }
 
-  EngineProcess(const EngineProcess&) = delete;
-  EngineProcess& operator=(const EngineProcess&) = delete;
-
-  void write_line(const std::string& line) { write_raw(line + "\n"); }
-
-  void write_raw(const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t written = write(input_, text.data() + done, text.size() - done);
-      if (written <= 0) {
-        ADD_FAILURE() << "engine input closed";
-        return;
-      }
-      done += static_cast<size_t>(written);
+    void close_input() {
+        if (input_ >= 0) close(input_);
+        input_ = -1;
     }
-  }
 
-  void close_input() {
-    if (input_ >= 0) close(input_);
-    input_ = -1;
-  }
-
-  // The next line within `seconds`; false on timeout or end of output.
-  bool read_line(std::string* line, double seconds) {
-    const double deadline = now() + seconds;
-    for (;;) {
-      const size_t end = buffer_.find('\n');
-      if (end != std::string::npos) {
-        *line = buffer_.substr(0, end);
-        buffer_.erase(0, end + 1);
-        return true;
-      }
-      const double left = deadline - now();
-      if (left <= 0.0 || eof_) return false;
-      pollfd ready = {output_, POLLIN, 0};
-      if (poll(&ready, 1, static_cast<int>(left * 1000.0) + 1) <= 0) continue;
-      char chunk[65536];
-      const ssize_t got = read(output_, chunk, sizeof(chunk));
-      if (got <= 0) {
-        eof_ = true;
-        continue;
-      }
-      buffer_.append(chunk, static_cast<size_t>(got));
+    // The next line within `seconds`; false on timeout or end of output.
+    bool read_line(std::string* line, double seconds) {
+        const double deadline = now() + seconds;
+        for (;;) {
+            const size_t end = buffer_.find('\n');
+            if (end != std::string::npos) {
+                *line = buffer_.substr(0, end);
+                buffer_.erase(0, end + 1);
+                return true;
+            }
+            const double left = deadline - now();
+            if (left <= 0.0 || eof_) return false;
+            pollfd ready = {output_, POLLIN, 0};
+            if (poll(&ready, 1, static_cast<int>(left * 1000.0) + 1) <= 0) continue;
+            char chunk[65536];
+            const ssize_t got = read(output_, chunk, sizeof(chunk));
+            if (got <= 0) {
+                eof_ = true;
+                continue;
+            }
+            buffer_.append(chunk, static_cast<size_t>(got));
+        }
     }
-  }
 
-  // Reads lines until one satisfies `done` (included in the result). Sets
-  // *found; on timeout every line read so far is returned.
-  std::vector<std::string> read_until(const std::function<bool(const std::string&)>& done, double seconds,
-                                      bool* found) {
-    std::vector<std::string> lines;
-    const double deadline = now() + seconds;
-    std::string line;
-    *found = false;
-    while (read_line(&line, deadline - now())) {
-      lines.push_back(line);
-      if (done(line)) {
-        *found = true;
-        break;
-      }
+    // Reads lines until one satisfies `done` (included in the result). Sets
+    // *found; on timeout every line read so far is returned.
+    std::vector<std::string> read_until(const std::function<bool(const std::string&)>& done,
+                                        double seconds, bool* found) {
+        std::vector<std::string> lines;
+        const double deadline = now() + seconds;
+        std::string line;
+        *found = false;
+        while (read_line(&line, deadline - now())) {
+            lines.push_back(line);
+            if (done(line)) {
+                *found = true;
+                break;
+            }
+        }
+        return lines;
     }
-    return lines;
-  }
 
-  std::vector<std::string> read_until_prefix(const std::string& prefix, double seconds, bool* found) {
-    return read_until([&](const std::string& line) { return line.rfind(prefix, 0) == 0; }, seconds, found);
-  }
-
-  // Every line that arrives within `seconds` (for checking that nothing comes).
-  std::vector<std::string> read_for(double seconds) {
-    std::vector<std::string> lines;
-    const double deadline = now() + seconds;
-    std::string line;
-    while (read_line(&line, deadline - now())) lines.push_back(line);
-    return lines;
-  }
-
-  // Exit code within `seconds`; -1 when still running (then killed), -2 on a signal.
-  int wait_exit(double seconds) {
-    const double deadline = now() + seconds;
-    while (now() < deadline) {
-      int status = 0;
-      const pid_t done = waitpid(pid_, &status, WNOHANG);
-      if (done == pid_) {
-        reaped_ = true;
-        if (WIFEXITED(status)) return WEXITSTATUS(status);
-        return -2;
-      }
-      usleep(2000);
+    std::vector<std::string> read_until_prefix(const std::string& prefix, double seconds,
+                                               bool* found) {
+        return read_until([&](const std::string& line) { return line.rfind(prefix, 0) == 0; },
+                          seconds, found);
     }
-    return -1;
-  }
 
-  std::string read_errors() {
-    std::string text;
-    char chunk[4096];
-    for (;;) {
-      pollfd ready = {errors_, POLLIN, 0};
-      if (poll(&ready, 1, 0) <= 0) break;
-      const ssize_t got = read(errors_, chunk, sizeof(chunk));
-      if (got <= 0) break;
-      text.append(chunk, static_cast<size_t>(got));
+    // Every line that arrives within `seconds` (for checking that nothing comes).
+    std::vector<std::string> read_for(double seconds) {
+        std::vector<std::string> lines;
+        const double deadline = now() + seconds;
+        std::string line;
+        while (read_line(&line, deadline - now())) lines.push_back(line);
+        return lines;
     }
-    return text;
-  }
 
-  static double now() {
-    timespec clock;
-    clock_gettime(CLOCK_MONOTONIC, &clock);
-    return static_cast<double>(clock.tv_sec) + static_cast<double>(clock.tv_nsec) * 1e-9;
-  }
+    // Exit code within `seconds`; -1 when still running (then killed), -2 on a signal.
+    int wait_exit(double seconds) {
+        const double deadline = now() + seconds;
+        while (now() < deadline) {
+            int status = 0;
+            const pid_t done = waitpid(pid_, &status, WNOHANG);
+            if (done == pid_) {
+                reaped_ = true;
+                if (WIFEXITED(status)) return WEXITSTATUS(status);
+                return -2;
+            }
+            usleep(2000);
+        }
+        return -1;
+    }
 
- private:
-  pid_t pid_ = -1;
-  int input_ = -1;
-  int output_ = -1;
-  int errors_ = -1;
-  bool eof_ = false;
-  bool reaped_ = false;
-  std::string buffer_;
+    std::string read_errors() {
+        std::string text;
+        char chunk[4096];
+        for (;;) {
+            pollfd ready = {errors_, POLLIN, 0};
+            if (poll(&ready, 1, 0) <= 0) break;
+            const ssize_t got = read(errors_, chunk, sizeof(chunk));
+            if (got <= 0) break;
+            text.append(chunk, static_cast<size_t>(got));
+        }
+        return text;
+    }
+
+    static double now() {
+        timespec clock;
+        clock_gettime(CLOCK_MONOTONIC, &clock);
+        return static_cast<double>(clock.tv_sec) + static_cast<double>(clock.tv_nsec) * 1e-9;
+    }
+
+   private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    int errors_ = -1;
+    bool eof_ = false;
+    bool reaped_ = false;
+    std::string buffer_;
 };

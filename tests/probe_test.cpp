@@ -1,19 +1,19 @@
 // The bitbase loader against two fake libraries built with the tests: one
 // that records what it is given, one that lacks probe_egbb_5men.
 
+#include "probe.h"
+
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <climits>
 #include <filesystem>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "board.h"
 #include "fen.h"
 #include "piece.h"
-#include "probe.h"
 #include "square.h"
 #include "test_support.h"
 
@@ -36,7 +36,7 @@ struct fake_t {
 };
 
 class ProbeTest : public ::testing::Test {
-  protected:
+   protected:
     static void SetUpTestSuite() {
         test_tables_init();
         fake.handle = dlopen((fake_dir + "egbbdll.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -144,9 +144,9 @@ TEST_F(ProbeTest, PieceCodesOfTheLibrary) {
     const struct {
         int32_t piece, code;
     } cases[] = {
-        {white_king, 1},  {white_queen, 2},  {white_rook, 3},  {white_bishop, 4},
-        {white_knight, 5}, {white_pawn, 6},  {black_king, 7},  {black_queen, 8},
-        {black_rook, 9},  {black_bishop, 10}, {black_knight, 11}, {black_pawn, 12},
+        {white_king, 1},   {white_queen, 2},   {white_rook, 3},    {white_bishop, 4},
+        {white_knight, 5}, {white_pawn, 6},    {black_king, 7},    {black_queen, 8},
+        {black_rook, 9},   {black_bishop, 10}, {black_knight, 11}, {black_pawn, 12},
     };
     for (const auto& c : cases) EXPECT_EQ(egbb_piece_code(c.piece), c.code) << c.piece;
 }
@@ -177,7 +177,8 @@ TEST_F(ProbeTest, ProbePassesSideKingsAndFurtherMenInListOrder) {
         EXPECT_EQ(egbb_probe(&board), c.result) << c.fen;
         int32_t args[9];
         fake.get<void (*)(int32_t*)>("fake_egbb_probe_args")(args);
-        for (int32_t i = 0; i < 9; i++) EXPECT_EQ(args[i], c.args[i]) << c.fen << " argument " << i + 1;
+        for (int32_t i = 0; i < 9; i++)
+            EXPECT_EQ(args[i], c.args[i]) << c.fen << " argument " << i + 1;
     }
 }
 
@@ -185,7 +186,7 @@ TEST(ProbeCacheSize, ClampedToTheAnnouncedRangeInBytes) {
     const struct {
         int32_t megabytes, bytes;
     } cases[] = {
-        {INT_MIN, 16 << 20}, {0, 16 << 20},     {15, 16 << 20},     {16, 16 << 20},
+        {INT_MIN, 16 << 20}, {0, 16 << 20},      {15, 16 << 20},     {16, 16 << 20},
         {100, 100 << 20},    {1024, 1024 << 20}, {1025, 1024 << 20}, {INT_MAX, 1024 << 20},
     };
     for (const auto& c : cases) EXPECT_EQ(egbb_cache_bytes(c.megabytes), c.bytes) << c.megabytes;
