@@ -118,13 +118,25 @@ bool begins_with(const char* line, const char* word) {
 // tells such a line from a longer one.
 constexpr int command_read_size = input_line_size + 2;
 
+// One piece of a line into line, and the bytes stored into *length. A line
+// may carry NUL bytes of its own, so the piece's end is the last NUL before
+// the untouched fill, not the first.
+bool read_piece(char* line, size_t* length) {
+    std::memset(line, 1, command_read_size);
+    if (!my_file_read_line(stdin, line, command_read_size)) return false;
+    size_t end = command_read_size - 1;
+    while (line[end] != '\0') end--;
+    *length = end;
+    return true;
+}
+
 // One command line of at most input_line_size - 1 characters. A longer line
 // is skipped whole (its pieces are read and dropped), never served in parts.
 // False at end of input.
 bool read_command(char* line) {
     for (;;) {
-        if (!my_file_read_line(stdin, line, command_read_size)) return false;
-        size_t length = std::strlen(line);
+        size_t length = 0;
+        if (!read_piece(line, &length)) return false;
         if (length < size_t(command_read_size - 1)) {
             // A last line without its line feed can still end in a carriage return.
             if (length > 0 && line[length - 1] == '\r') line[--length] = '\0';
@@ -133,8 +145,7 @@ bool read_command(char* line) {
         }
         // The reader stopped at the buffer's end: drop up to the line's end.
         do {
-            if (!my_file_read_line(stdin, line, command_read_size)) return false;
-            length = std::strlen(line);
+            if (!read_piece(line, &length)) return false;
         } while (length >= size_t(command_read_size - 1));
     }
 }

@@ -109,6 +109,10 @@ TEST_F(Uci, OverlongCommandLineIsIgnoredWhole) {
     // Served in pieces, its tail would be an "isready" of its own.
     engine_->write_line(std::string(70000, 'x') + "isready");
     engine_->write_line("go depth 1 " + std::string(80000, ' '));
+    // A NUL byte in the line must not make its first or a later piece look short.
+    const std::string nul(1, '\0');
+    engine_->write_line(nul + std::string(65536, 'x') + "isready");
+    engine_->write_line(std::string(65537, 'x') + nul + std::string(65536, 'x') + "isready");
     engine_->write_line("uci");
     bool found = false;
     const std::vector<std::string> lines = engine_->read_until_prefix("uciok", reply_wait, &found);
