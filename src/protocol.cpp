@@ -118,15 +118,13 @@ bool begins_with(const char* line, const char* word) {
 // tells such a line from a longer one.
 constexpr int command_read_size = input_line_size + 2;
 
-// One piece of a line into line, and the bytes stored into *length. A line
-// may carry NUL bytes of its own, so the piece's end is the last NUL before
-// the untouched fill, not the first.
+// One piece of a line into line, and the bytes stored into *length: a line
+// may carry NUL bytes of its own, so strlen could mistake a full piece for a
+// short one.
 bool read_piece(char* line, size_t* length) {
-    std::memset(line, 1, command_read_size);
-    if (!my_file_read_line(stdin, line, command_read_size)) return false;
-    size_t end = command_read_size - 1;
-    while (line[end] != '\0') end--;
-    *length = end;
+    int32_t stored = 0;
+    if (!my_file_read_line(stdin, line, command_read_size, &stored)) return false;
+    *length = size_t(stored);
     return true;
 }
 

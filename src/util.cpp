@@ -74,8 +74,9 @@ static int next_byte(FILE* stream) {
     return c;
 }
 
-bool my_file_read_line(FILE* stream, char* buffer, int size) {
+bool my_file_read_line(FILE* stream, char* buffer, int size, int32_t* stored) {
     assert(stream != nullptr && buffer != nullptr && size >= 2);
+    if (stored != nullptr) *stored = 0;
     if (size < 1) return false;
     int32_t length = 0;
     bool got_any = false;
@@ -89,6 +90,7 @@ bool my_file_read_line(FILE* stream, char* buffer, int size) {
         buffer[length++] = static_cast<char>(c);
     }
     buffer[length] = '\0';
+    if (stored != nullptr) *stored = length;
     return got_any;
 }
 

@@ -24,8 +24,9 @@ int my_random(int n);
 // Reads one line without its line end (a CR right before the LF goes too).
 // False at end of input. Standard input is read from descriptor 0 through a
 // buffer of this module, so a poll of the descriptor must also ask
-// util_input_buffered().
-bool my_file_read_line(FILE* stream, char* buffer, int size);
+// util_input_buffered(). When length is given it receives the bytes stored,
+// which a line holding NUL bytes needs.
+bool my_file_read_line(FILE* stream, char* buffer, int size, int32_t* length = nullptr);
 // True when standard input bytes are held in this module's buffer, unread.
 bool util_input_buffered();
 
