@@ -128,24 +128,59 @@ bool read_piece(char* line, size_t* length) {
     return true;
 }
 
-// One command line of at most input_line_size - 1 characters. A longer line
-// is skipped whole (its pieces are read and dropped), never served in parts.
-// False at end of input.
-bool read_command(char* line) {
-    for (;;) {
-        size_t length = 0;
-        if (!read_piece(line, &length)) return false;
-        if (length < size_t(command_read_size - 1)) {
-            // A last line without its line feed can still end in a carriage return.
-            if (length > 0 && line[length - 1] == '\r') line[--length] = '\0';
-            if (length < size_t(input_line_size)) return true;
-            continue;  // a whole line, but too long
-        }
-        // The reader stopped at the buffer's end: drop up to the line's end.
-        do {
-            if (!read_piece(line, &length)) return false;
-        } while (length >= size_t(command_read_size - 1));
+// Thread 0 only: the rest of an overlong line is still to be dropped.
+bool dropping_long_line = false;
+
+// Drops what there is of the overlong line. Inside a search it reads only
+// input that waits, so the search never blocks on the rest of a line; the
+// next step goes on dropping.
+void drop_long_line() {
+    dropping_long_line = !my_stdin_skip_line(protocol_in_search ? input_available : nullptr);
+}
+
+enum class command_read { line, nothing, end };
+
+// One command line of at most input_line_size - 1 characters into line. A
+// longer line is dropped whole, never served in parts: such a step has
+// nothing to serve and returns, as after any other line.
+command_read read_command(char* line) {
+    if (dropping_long_line) {
+        drop_long_line();
+        return command_read::nothing;
     }
+    size_t length = 0;
+    if (!read_piece(line, &length)) return command_read::end;
+    if (length >= size_t(command_read_size - 1)) {
+        // The reader stopped at the buffer's end, inside the line.
+        drop_long_line();
+        return command_read::nothing;
+    }
+    // A last line without its line feed can still end in a carriage return.
+    if (length > 0 && line[length - 1] == '\r') line[--length] = '\0';
+    return length < size_t(input_line_size) ? command_read::line : command_read::nothing;
+}
+
+// A command that needs an idle engine, read while a stop is pending, is kept
+// for the end of the search rather than dropped: the controller sent it after
+// "stop", so it belongs to the time after this search. Thread 0 only.
+char kept_line[command_read_size];
+bool line_kept = false;
+
+bool needs_idle(const char* line) {
+    return begins_with(line, "go ") || begins_with(line, "position ") ||
+           begins_with(line, "setoption ") || std::strcmp(line, "ucinewgame") == 0;
+}
+
+// The search's input test: no more lines are read once one waits for the
+// search's end.
+bool command_waiting() {
+    return !line_kept && input_available();
+}
+
+// Thread 0's stop checks serve waiting commands from here on.
+void serve_commands_in_search() {
+    search_input_hook = command_waiting;
+    search_loop_step_hook = loop_step;
 }
 
 int32_t clamp_to_int32(int64_t value) {
@@ -221,7 +256,7 @@ void profile() {
     protocol_in_search = true;
     protocol_hold_move = false;
     protocol_move_pending = false;
-    search_loop_step_hook = loop_step;
+    serve_commands_in_search();
     search();
     protocol_in_search = false;
     protocol_hold_move = false;
@@ -233,13 +268,25 @@ void loop() {
     protocol_move_pending = false;
     search_clear();
     board_from_fen(&search_request.board, start_position_fen);
-    search_loop_step_hook = loop_step;
+    serve_commands_in_search();
     for (;;) loop_step();
 }
 
 void loop_step() {
     char input_line[command_read_size];
-    if (!read_command(input_line)) quit_process();
+    if (line_kept) {
+        std::strcpy(input_line, kept_line);
+        line_kept = false;
+    } else {
+        const command_read got = read_command(input_line);
+        if (got == command_read::end) quit_process();
+        if (got == command_read::nothing) return;
+    }
+    if (protocol_in_search && thread_control[0].stop_request && needs_idle(input_line)) {
+        std::strcpy(kept_line, input_line);
+        line_kept = true;
+        return;
+    }
 
     if (begins_with(input_line, "debug ")) {
         // nothing

@@ -138,9 +138,11 @@ void search_check(int thread) {
     search_send_stat(0);
 
     // Commands that wait are served here, so "stop", "ponderhit", "isready" and
-    // "quit" reach a running search.
+    // "quit" reach a running search. A stop that cannot act yet (no move filed)
+    // leaves the reading on, so "isready" is still answered.
     if (search_loop_step_hook != nullptr) {
-        while (!control->stop_request && search_input_hook != nullptr && search_input_hook())
+        while ((!control->stop_request || !control->stop_allowed) && search_input_hook != nullptr &&
+               search_input_hook())
             search_loop_step_hook();
     }
 

@@ -782,6 +782,8 @@ int full_root(move_list_t* list, board_t* board, int alpha, int beta, int depth,
                 line->depth = depth;
                 copy_line(line->pv, move, child);
                 search_update_best(thread);
+                // With a move to answer, a stop or a time limit may end even the first pass.
+                if (thread == 0) thread_control[0].stop_allowed = true;
             }
             best = v;
             if (v > alpha && !open_window) alpha = v;

@@ -94,6 +94,15 @@ bool my_file_read_line(FILE* stream, char* buffer, int size, int32_t* stored) {
     return got_any;
 }
 
+bool my_stdin_skip_line(bool (*waiting)()) {
+    for (;;) {
+        while (stdin_start < stdin_end)
+            if (stdin_buffer[stdin_start++] == '\n') return true;
+        if (waiting != nullptr && !waiting()) return false;
+        if (peek_byte(stdin) == EOF) return true;  // the next read meets the end again
+    }
+}
+
 void* my_malloc(size_t size) {
     void* address = std::malloc(size);
     if (address == nullptr) my_fatal("my_malloc(): malloc(): %s\n", std::strerror(errno));

@@ -29,6 +29,11 @@ int my_random(int n);
 bool my_file_read_line(FILE* stream, char* buffer, int size, int32_t* length = nullptr);
 // True when standard input bytes are held in this module's buffer, unread.
 bool util_input_buffered();
+// Drops standard input up to and including the next line feed. The descriptor
+// is read only while waiting() says input waits (null: it may block), so a
+// caller that must not block gets back at once when the input runs dry.
+// True when the line feed, or the end of input, was reached.
+bool my_stdin_skip_line(bool (*waiting)());
 
 void* my_malloc(size_t size);
 [[noreturn]] void my_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -129,7 +129,7 @@ TEST_F(StopTest, ThreadZeroRules) {
          false},
         {"hard limit", false, 0, 3, true, 10, 20, 20, false, false, 3, true, false, false, true,
          true},
-        {"hard limit in the first pass", false, 0, 1, true, 10, 20, 25, false, false, 3, false,
+        {"hard limit before a move is filed", false, 0, 1, true, 10, 20, 25, false, false, 3, false,
          false, false, true, false},
         {"hard limit while waiting for stop", false, 0, 3, true, 10, 20, 25, false, false, 3, true,
          false, true, true, false},
@@ -145,7 +145,7 @@ TEST_F(StopTest, ThreadZeroRules) {
          true},
         {"stop request while waiting for stop", false, 0, 3, false, 0, 0, 0, false, false, 0, true,
          true, true, false, true},
-        {"stop request in the first pass", false, 0, 1, false, 0, 0, 0, false, false, 0, false,
+        {"stop request before a move is filed", false, 0, 1, false, 0, 0, 0, false, false, 0, false,
          true, false, false, false},
     };
     for (const auto& c : cases) {
@@ -181,15 +181,18 @@ TEST_F(StopTest, DueStopWaitsForPonderhit) {
     EXPECT_EQ(served, std::vector<std::string>{"ponderhit"});
 }
 
-TEST_F(StopTest, WaitingCommandsAreServedUntilAStop) {
+TEST_F(StopTest, WaitingCommandsAreServedUntilAStopCanAct) {
+    // Before thread 0 has filed a move the stop cannot end the search, so the
+    // lines after it are still read: "isready" must not wait for the move.
     pending_input = {"isready", "stop", "isready"};
-    EXPECT_FALSE(check_abandons(0, 0.1));  // first pass: the stop waits for its end
-    EXPECT_EQ(served, (std::vector<std::string>{"isready", "stop"}));
-    EXPECT_EQ(pending_input.size(), 1u);
+    EXPECT_FALSE(check_abandons(0, 0.1));
+    EXPECT_EQ(served, (std::vector<std::string>{"isready", "stop", "isready"}));
     EXPECT_TRUE(thread_control[0].stop_request);
+    // Once it can act, a stopped search reads nothing more.
+    pending_input = {"isready"};
     thread_control[0].stop_allowed = true;
     EXPECT_TRUE(check_abandons(0, 0.2));
-    EXPECT_EQ(pending_input.size(), 1u);  // a stopped search reads nothing more
+    EXPECT_EQ(pending_input.size(), 1u);
 }
 
 TEST_F(StopTest, NoCommandStepUntilTheShellSetsIt) {
