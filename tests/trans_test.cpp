@@ -362,7 +362,11 @@ TEST(TransConcurrency, ProbesNeverMixTwoWrites) {
     constexpr int writers = 6;
     constexpr int operations = 60000;
     constexpr uint32_t keys = 24;  // six keys per cluster index, four clusters that overlap
-    auto key_of = [](uint32_t n) { return (uint64_t(0x5EED0000u + n) << 32) | (0x40 + (n & 3)); };
+    // The high halves are scattered as real keys are: with near-equal ones a torn
+    // read of two writes could pass the key check and look like a mix.
+    auto key_of = [](uint32_t n) {
+        return (uint64_t(0x9E3779B9u * (n + 1)) << 32) | (0x40 + (n & 3));
+    };
     auto score_of = [](uint64_t key, int move) { return int((move * 7 + (key >> 32)) % 2000); };
     std::atomic<int> mixed{0};
     std::atomic<int> hits{0};
