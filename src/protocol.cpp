@@ -510,23 +510,21 @@ void send_best_move() {
          static_cast<int64_t>(nodes), nps, thread_state[0].cpu_load * 1000.0);
     send("info hashfull %.0f", trans_hashfull(&trans_table));
 
-    const best_line_t* best = &best_lines[0][0];
-    for (int32_t t = 1; t < thread_count; t++) {
-        const best_line_t* line = &best_lines[t][0];
-        if (line->depth > best->depth || (line->depth == best->depth && line->score > best->score))
-            best = line;
-    }
+    // The move played is the one the first displayed line shows: the deepest
+    // line filed, the higher score between equal depths.
+    const display_line_t* best = &display_lines[0];
 
     // No thread filed a move (mate or stalemate at the root): the null move of UCI.
-    if (best->move == no_move) {
+    if (best->depth == 0) {
         send("bestmove 0000");
         return;
     }
     char move_text[move_string_size];
     move_to_string(static_cast<move_code_t>(best->move), move_text, sizeof(move_text));
-    if (best->pv[0] == best->move && best->pv[1] != no_move && best->pv[1] != null_move_code) {
+    if (best->ponder_move != no_move) {
         char ponder_text[move_string_size];
-        move_to_string(best->pv[1], ponder_text, sizeof(ponder_text));
+        move_to_string(static_cast<move_code_t>(best->ponder_move), ponder_text,
+                       sizeof(ponder_text));
         send("bestmove %s ponder %s", move_text, ponder_text);
     } else {
         send("bestmove %s", move_text);

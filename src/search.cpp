@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "attack.h"
 #include "book.h"
@@ -234,6 +235,15 @@ bool search_pass_should_stop() {
 display_line_t display_lines[max_lines];
 std::mutex display_lock;
 
+namespace {
+
+// Under display_lock: a change to the displayed lines has not been printed,
+// and the bound of the line that made the last change.
+bool display_unsent = false;
+int32_t display_bound = bound_exact;
+
+}  // namespace
+
 void search_clear_display() {
     for (display_line_t& line : display_lines) {
         line.mate_in = 0;
@@ -243,7 +253,11 @@ void search_clear_display() {
         line.time_ms = 0.0;
         line.nodes = 0;
         line.pv_text[0] = '\0';
+        line.move = no_move;
+        line.ponder_move = no_move;
     }
+    display_unsent = false;
+    display_bound = bound_exact;
 }
 
 int search_mate_in(int score) {
@@ -278,6 +292,39 @@ const char* bound_word(int bound) {
     return "";
 }
 
+bool outranks(int depth, int score, const display_line_t* shown) {
+    return depth > shown->depth || (depth == shown->depth && score > shown->score);
+}
+
+// The displayed line a filed line may replace among the first `count`: the
+// one that shows its move, else the lowest-ranked; -1 when the filed line
+// does not outrank it.
+int display_slot(const best_line_t* line, int count) {
+    int slot = count - 1;
+    for (int j = 0; j < count; j++) {
+        if (display_lines[j].depth > 0 && display_lines[j].move == line->move) {
+            slot = j;
+            break;
+        }
+    }
+    return outranks(line->depth, line->score, &display_lines[slot]) ? slot : -1;
+}
+
+// Under display_lock: every displayed line in use that a thread has filed,
+// each with the bound word of the line that made the last change.
+void send_display_lines() {
+    const char* word = bound_word(display_bound);
+    for (int j = 0; j <= search_request.multipv_last && j < max_lines; j++) {
+        const display_line_t* d = &display_lines[j];
+        if (d->depth == 0) continue;
+        const bool mate = d->mate_in != 0;
+        send("info multipv %d depth %d seldepth %d score %s %d%s time %.0f nodes %" PRId64 " pv %s",
+             j + 1, d->depth, d->seldepth, mate ? "mate" : "cp", mate ? d->mate_in : d->score, word,
+             d->time_ms, d->nodes, d->pv_text);
+    }
+    display_unsent = false;
+}
+
 }  // namespace
 
 void search_update_best(int thread) {
@@ -286,45 +333,40 @@ void search_update_best(int thread) {
     const best_line_t* line = &best_lines[thread][k];
     search_update_current(thread);
     const thread_state_t* state = &thread_state[thread];
+    const int last = search_request.multipv_last;
+    const int count = last < 0 ? 1 : last >= max_lines ? max_lines : last + 1;
 
     std::lock_guard<std::mutex> guard(display_lock);
-    display_line_t* shown = &display_lines[k];
-    if (line->depth > shown->depth || (line->depth == shown->depth && line->score > shown->score)) {
-        display_line_t entry;
-        entry.mate_in = search_mate_in(line->score);
-        entry.depth = line->depth;
-        entry.seldepth = state->seldepth;
-        entry.score = line->score;
-        entry.time_ms = 1000.0 * state->elapsed;
-        entry.nodes = int64_t(state->nodes.get());
-        pv_to_text(line->pv, entry.pv_text);
+    int slot = display_slot(line, count);
+    if (slot >= 0) {
+        display_line_t* entry = &display_lines[slot];
+        entry->mate_in = search_mate_in(line->score);
+        entry->depth = line->depth;
+        entry->seldepth = state->seldepth;
+        entry->score = line->score;
+        entry->time_ms = 1000.0 * state->elapsed;
+        entry->nodes = int64_t(state->nodes.get());
+        pv_to_text(line->pv, entry->pv_text);
+        entry->move = line->move;
+        const int second = line->pv[0] == line->move ? line->pv[1] : no_move;
+        entry->ponder_move = second == null_move_code ? no_move : second;
+        // A line only ever gains rank, so it can only move up.
+        for (; slot > 0 && outranks(display_lines[slot].depth, display_lines[slot].score,
+                                    &display_lines[slot - 1]);
+             slot--)
+            std::swap(display_lines[slot], display_lines[slot - 1]);
+        display_bound = line->bound;
+        display_unsent = true;
 
-        int place = k;
-        for (int j = 0; j < k; j++) {
-            if (display_lines[j].score < line->score) {
-                place = j;
-                break;
-            }
-        }
-        for (int j = k; j > place; j--) display_lines[j] = display_lines[j - 1];
-        display_lines[place] = entry;
-
-        const int last = search_request.multipv_last;
-        if (line->depth > 1 || (line->depth == 1 && k == last)) {
-            const char* word = bound_word(line->bound);
-            for (int j = 0; j <= last && j < max_lines; j++) {
-                const display_line_t* d = &display_lines[j];
-                // A line no thread has filed yet has nothing to show.
-                if (d->depth == 0) continue;
-                const bool mate = d->mate_in != 0;
-                send("info multipv %d depth %d seldepth %d score %s %d%s time %.0f nodes %" PRId64
-                     " pv %s",
-                     j + 1, d->depth, d->seldepth, mate ? "mate" : "cp",
-                     mate ? d->mate_in : d->score, word, d->time_ms, d->nodes, d->pv_text);
-            }
-        }
+        // Depth 1 prints once all its MultiPV lines are filed.
+        if (line->depth > 1 || (line->depth == 1 && k == last)) send_display_lines();
     }
     if (thread == 0) search_score_drop_test(line);
+}
+
+void search_send_display() {
+    std::lock_guard<std::mutex> guard(display_lock);
+    if (display_unsent) send_display_lines();
 }
 
 void search_update_root(int thread) {
@@ -458,6 +500,7 @@ void search_prepare() {
 void search_single() {
     search_prepare();
     search_smp(0);
+    search_send_display();
 }
 
 // ===========================================================================
@@ -557,4 +600,5 @@ void search() {
         std::unique_lock<std::mutex> hold(sync.park_mutex);
         sync.park_condition.wait(hold, helpers_parked);
     }
+    search_send_display();
 }

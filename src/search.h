@@ -205,18 +205,31 @@ struct display_line_t {
     double time_ms;
     int64_t nodes;
     char pv_text[pv_text_size];
+    // The first two moves of the variation, for the best-move reply: the root
+    // move, and the move to ponder on (0 when the variation has none).
+    int32_t move;
+    int32_t ponder_move;
 };
 
+// The displayed lines in use (one per MultiPV line) show distinct root moves,
+// ranked deepest first and, at equal depth, highest score first; empty lines
+// (depth 0) come last. Line 0 is the move the engine plays.
 extern display_line_t display_lines[max_lines];
-// The one lock of the search; only search_update_best takes it.
+// The one lock of the search; search_update_best and search_send_display take it.
 extern std::mutex display_lock;
 
 // Empties the ten displayed lines, as each "go" starts.
 void search_clear_display();
 
 // Files the thread's line line_index in the displayed lines and prints them;
-// thread 0 also runs the score-drop test.
+// thread 0 also runs the score-drop test. A line for a move already shown
+// replaces that move's line if it is deeper, or as deep and higher; a line for
+// another move replaces the lowest-ranked line on the same terms.
 void search_update_best(int thread);
+// Prints the displayed lines once more if a change has not been printed yet
+// (a search that ends during depth 1 with several MultiPV lines), so the last
+// lines printed are the lines the best-move reply is taken from.
+void search_send_display();
 // Thread 0: "info currmove" before a re-search, once the search has run a second.
 void search_update_root(int thread);
 

@@ -384,11 +384,12 @@ const display_case display_cases[] = {
      "info multipv 1 depth 5 seldepth 9 score cp 29744 time 1500 nodes 4321 pv e2e4 e7e5"},
 };
 
-// Files line `k` of thread 0 as the root search does, with fixed statistics.
-void file_line(int k, int depth, int score, int bound, const std::vector<std::string>& moves) {
+// Files line `k` of a thread as the root search does, with fixed statistics.
+void file_line_of(int thread, int k, int depth, int score, int bound,
+                  const std::vector<std::string>& moves) {
     board_t* board = new board_t;
     board_copy(board, &search_request.board);
-    best_line_t* line = &best_lines[0][k];
+    best_line_t* line = &best_lines[thread][k];
     line->depth = depth;
     line->score = score;
     line->bound = bound;
@@ -401,12 +402,17 @@ void file_line(int k, int depth, int score, int bound, const std::vector<std::st
     line->pv[i] = 0;
     line->move = line->pv[0];
     delete board;
-    thread_state[0].line_index = k;
-    thread_state[0].seldepth = 9;
-    thread_state[0].nodes = 4321;
-    thread_state[0].stopwatch = stopwatch_t{};
-    thread_state[0].stopwatch.real_accum = 1.5;
-    search_update_best(0);
+    thread_state_t* state = &thread_state[thread];
+    state->line_index = k;
+    state->seldepth = 9;
+    state->nodes = 4321;
+    state->stopwatch = stopwatch_t{};
+    state->stopwatch.real_accum = 1.5;
+    search_update_best(thread);
+}
+
+void file_line(int k, int depth, int score, int bound, const std::vector<std::string>& moves) {
+    file_line_of(0, k, depth, score, bound, moves);
 }
 
 // An empty display over the start position, the lines it sends captured.
@@ -439,21 +445,123 @@ TEST_F(SearchTest, DisplayedLinesFollowDepthScoreAndMultiPvRules) {
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_NE(sent[2].find("multipv 3 depth 1"), std::string::npos) << sent[2];
 
-    // A later line scoring above line 0 moves it down.
+    // A deeper line of a move not shown takes the place of the lowest line and
+    // ranks above the shallower ones.
     sent.clear();
     file_line(1, 2, 20, bound_exact, {"c2c4"});
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_NE(sent[0].find("score cp 20 time"), std::string::npos) << sent[0];
     EXPECT_NE(sent[0].find("pv c2c4"), std::string::npos) << sent[0];
     EXPECT_NE(sent[1].find("pv e2e4"), std::string::npos) << sent[1];
-    EXPECT_NE(sent[2].find("pv g1f3"), std::string::npos) << sent[2];
+    EXPECT_NE(sent[2].find("pv d2d4"), std::string::npos) << sent[2];
 
-    // Neither shallower nor an equal score at the same depth replaces a line.
+    // Neither a shallower line nor an equal score at the same depth replaces
+    // the line it meets: its move's own, or the lowest.
     sent.clear();
-    file_line(0, 1, 500, bound_exact, {"a2a3"});
-    file_line(0, 2, 20, bound_exact, {"a2a3"});
+    file_line(0, 1, 500, bound_exact, {"c2c4"});
+    file_line(0, 2, 20, bound_exact, {"c2c4", "e7e5"});
+    file_line(2, 1, 5, bound_exact, {"a2a3"});
     EXPECT_TRUE(sent.empty());
     EXPECT_STREQ(display_lines[0].pv_text, "c2c4");
+}
+
+// Where a helper's line 0 and thread 0's MultiPV lines meet, each move keeps
+// one displayed line, and the lines stay ranked deepest first, then highest.
+TEST_F(SearchTest, DisplayedLinesKeepOneLinePerMoveAcrossThreads) {
+    struct filing {
+        int thread, k, depth, score;
+        const char* move;
+    };
+    struct slot_case {
+        const char* name;
+        int multipv_last;
+        std::vector<filing> filings;
+        std::vector<std::string> shown;  // move@depth:score of each displayed line
+        std::string bestmove;
+    };
+    const std::vector<filing> depth5 = {
+        {0, 0, 5, 30, "e2e4"}, {0, 1, 5, 20, "d2d4"}, {0, 2, 5, 10, "g1f3"}};
+    auto with = [&](std::vector<filing> more) {
+        std::vector<filing> all = depth5;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    const slot_case cases[] = {
+        {"thread 0's pass 0 meets a move shown lower down",
+         2,
+         with({{0, 0, 6, 25, "e2e4"}, {0, 0, 6, 40, "d2d4"}}),
+         {"d2d4@6:40", "e2e4@6:25", "g1f3@5:10"},
+         "bestmove d2d4 ponder e7e5"},
+        {"a helper's line replaces its move's line",
+         2,
+         with({{1, 0, 7, 15, "g1f3"}, {1, 0, 7, 25, "e2e4"}}),
+         {"e2e4@7:25", "g1f3@7:15", "d2d4@5:20"},
+         "bestmove e2e4 ponder e7e5"},
+        {"a shallower line of a move shown deeper is dropped",
+         2,
+         with({{1, 0, 7, 15, "g1f3"}, {0, 0, 6, 50, "g1f3"}, {0, 1, 6, 45, "d2d4"}}),
+         {"g1f3@7:15", "d2d4@6:45", "e2e4@5:30"},
+         "bestmove g1f3 ponder e7e5"},
+        {"a new move must outrank the lowest line",
+         2,
+         with({{1, 0, 5, 5, "c2c4"}, {1, 0, 4, 90, "c2c4"}, {0, 2, 5, 15, "c2c4"}}),
+         {"e2e4@5:30", "d2d4@5:20", "c2c4@5:15"},
+         "bestmove e2e4 ponder e7e5"},
+        {"a later pass scoring higher becomes the move played",
+         2,
+         with({{0, 1, 5, 60, "b1c3"}}),
+         {"b1c3@5:60", "e2e4@5:30", "d2d4@5:20"},
+         "bestmove b1c3 ponder e7e5"},
+        {"one line: an equal line of another thread does not replace it",
+         0,
+         {{0, 0, 8, 12, "e2e4"}, {3, 0, 8, 12, "d2d4"}, {2, 0, 8, 13, "c2c4"}},
+         {"c2c4@8:13"},
+         "bestmove c2c4 ponder e7e5"},
+    };
+    thread_count = 4;
+    for (const slot_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        display_from_start(c.multipv_last);
+        for (const filing& f : c.filings)
+            file_line_of(f.thread, f.k, f.depth, f.score, bound_exact, {f.move, "e7e5"});
+        std::vector<std::string> shown;
+        for (int j = 0; j <= c.multipv_last; j++) {
+            const display_line_t* d = &display_lines[j];
+            shown.push_back(move_text(d->move) + "@" + std::to_string(d->depth) + ":" +
+                            std::to_string(d->score));
+            EXPECT_EQ(std::string(d->pv_text), move_text(d->move) + " e7e5");
+        }
+        EXPECT_EQ(shown, c.shown);
+        // The last lines printed are the displayed lines, and the reply is line 1's move.
+        const size_t lines = size_t(c.multipv_last + 1);
+        ASSERT_GE(sent.size(), lines);
+        for (size_t j = 0; j < lines; j++) {
+            const std::string& line = sent[sent.size() - lines + j];
+            EXPECT_EQ(line.compare(0, 15, "info multipv " + std::to_string(j + 1) + " "), 0);
+            EXPECT_NE(line.find(std::string(" pv ") + display_lines[j].pv_text), std::string::npos);
+        }
+        sent.clear();
+        send_best_move();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back(), c.bestmove);
+    }
+    thread_count = 1;
+}
+
+TEST_F(SearchTest, ASearchEndingInDepthOnePrintsItsUnprintedLines) {
+    display_from_start(2);
+    file_line(0, 1, 10, bound_exact, {"e2e4"});
+    file_line_of(1, 0, 1, 30, bound_exact, {"d2d4"});
+    EXPECT_TRUE(sent.empty());
+    search_send_display();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_NE(sent[0].find("info multipv 1 depth 1 seldepth 9 score cp 30 "), std::string::npos)
+        << sent[0];
+    EXPECT_NE(sent[1].find("pv e2e4"), std::string::npos) << sent[1];
+    // Nothing new: nothing more.
+    sent.clear();
+    search_send_display();
+    EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(SearchTest, LinesNoThreadHasFiledAreNotPrinted) {
