@@ -91,6 +91,8 @@ constexpr char profile_fen[] = "2rq1rk1/1b2ppbp/p1np1np1/1p6/4P1PP/1NN1BP2/PPPQB
 constexpr int32_t moves_to_go_default = 30;  // also the upper bound of "movestogo"
 constexpr double clock_share = 0.95;
 constexpr double clock_margin = 1.0;  // seconds kept back from the clock
+// A short clock, where the margin would eat it all, still gives this share.
+constexpr double small_clock_share = 0.45;
 constexpr double hard_limit_share = 0.5;
 constexpr double movetime_soft_factor = 5.0;
 constexpr double milliseconds_per_second = 1000.0;
@@ -477,7 +479,8 @@ void parse_go_limits(char* line) {
         request->soft_limit = movetime_soft_factor * movetime;
     } else if (clock >= 0.0) {
         request->timed = true;
-        const double usable = std::max(0.0, clock_share * clock - clock_margin);
+        const double usable =
+            std::max(clock_share * clock - clock_margin, small_clock_share * clock);
         const double total = usable + increment * (moves_to_go - 1);
         request->soft_limit = std::min(usable, total / moves_to_go);
         request->hard_limit =
