@@ -80,7 +80,10 @@ int32_t egbb_probe(const board_t* board) {
             add(board->piece_list[colour][i]);
         for (int32_t i = 0; i < board->pawn_list_len[colour]; i++) add(board->pawn_list[colour][i]);
     }
-    return egbb_probe_function(board->side_to_move, sq64_by_square[board_king(board, colour_white)],
-                               sq64_by_square[board_king(board, colour_black)], piece[0], square[0],
-                               piece[1], square[1], piece[2], square[2]);
+    const int32_t answer =
+        egbb_probe_function(board->side_to_move, sq64_by_square[board_king(board, colour_white)],
+                            sq64_by_square[board_king(board, colour_black)], piece[0], square[0],
+                            piece[1], square[1], piece[2], square[2]);
+    if (answer < -egbb_score_bound || answer > egbb_score_bound) return egbb_no_result;
+    return answer;
 }

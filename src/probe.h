@@ -12,9 +12,10 @@ using egbb_probe_t = int32_t (*)(int32_t side, int32_t white_king, int32_t black
                                  int32_t piece1, int32_t square1, int32_t piece2, int32_t square2,
                                  int32_t piece3, int32_t square3);
 
-constexpr int32_t egbb_no_result = 99999;  // the probe's "no answer"
-constexpr int32_t egbb_max_men = 5;        // kings included
-constexpr int32_t egbb_cache_min_mb = 16;  // the announced range of "Bitbases Cache Size"
+constexpr int32_t egbb_no_result = 99999;    // the probe's "no answer"
+constexpr int32_t egbb_score_bound = 29999;  // an answer beyond it either way is none
+constexpr int32_t egbb_max_men = 5;          // kings included
+constexpr int32_t egbb_cache_min_mb = 16;    // the announced range of "Bitbases Cache Size"
 constexpr int32_t egbb_cache_max_mb = 1024;
 constexpr int32_t egbb_path_size = 256;  // the library's path, terminator included
 inline constexpr char egbb_library_name[] = "egbbdll.dll";
@@ -42,5 +43,6 @@ inline int32_t egbb_piece_code(int32_t piece) {
 }
 
 // Asks the library about board, which holds at most egbb_max_men men: the score
-// for the side to move, or egbb_no_result. Only while egbb_available.
+// for the side to move, within egbb_score_bound, or egbb_no_result. Only while
+// egbb_available.
 int32_t egbb_probe(const board_t* board);

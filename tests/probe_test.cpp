@@ -1,5 +1,6 @@
-// The bitbase loader against two fake libraries built with the tests: one
-// that records what it is given, one that lacks probe_egbb_5men.
+// The bitbase loader against three fake libraries built with the tests: one
+// that records what it is given, one that lacks probe_egbb_5men, one that
+// answers scores out of range.
 
 #include "probe.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 const std::string fake_dir = FAKE_EGBB_DIR;
 const std::string noprobe_dir = FAKE_EGBB_NOPROBE_DIR;
+const std::string wild_dir = FAKE_EGBB_WILD_DIR;
 
 // The tests hold their own reference to each fake, so its recorded state
 // survives the engine releasing and reloading it.
@@ -179,6 +181,30 @@ TEST_F(ProbeTest, ProbePassesSideKingsAndFurtherMenInListOrder) {
         fake.get<void (*)(int32_t*)>("fake_egbb_probe_args")(args);
         for (int32_t i = 0; i < 9; i++)
             EXPECT_EQ(args[i], c.args[i]) << c.fen << " argument " << i + 1;
+    }
+}
+
+TEST_F(ProbeTest, AnswerBeyondTheScoreBoundIsNoAnswer) {
+    const struct {
+        const char* fen;
+        int32_t result;
+    } cases[] = {
+        // The fake's KRK answers are INT_MIN and INT_MAX.
+        {"7k/8/8/8/8/8/8/R3K3 w - - 0 1", egbb_no_result},
+        {"7k/8/8/8/8/8/8/R3K3 b - - 0 1", egbb_no_result},
+        // KQK: 29999 and -29999, the last scores that stand.
+        {"7k/8/8/8/8/8/8/1Q2K3 w - - 0 1", 29999},
+        {"7k/8/8/8/8/8/8/1Q2K3 b - - 0 1", -29999},
+        // KBK: 30000 and -30000, one past them.
+        {"7k/8/8/8/8/8/8/1B2K3 w - - 0 1", egbb_no_result},
+        {"7k/8/8/8/8/8/8/1B2K3 b - - 0 1", egbb_no_result},
+    };
+    ASSERT_EQ(LoadEgbbLibrary(wild_dir.c_str(), 16 << 20), 1);
+    egbb_available = true;
+    for (const auto& c : cases) {
+        board_t board;
+        board_from_fen(&board, c.fen);
+        EXPECT_EQ(egbb_probe(&board), c.result) << c.fen;
     }
 }
 

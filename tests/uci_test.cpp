@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -471,6 +472,38 @@ TEST_F(Uci, BitbaseLibraryAnswersThroughTheWholeEngine) {
     EXPECT_EQ(line, "EgbbProbe not Loaded!");
     engine_->write_line("go depth 3");
     until_bestmove();  // and the engine goes on without it
+}
+
+TEST_F(Uci, BitbaseAnswerOutOfRangeLeavesTheEngineItsOwnScore) {
+    // The fake answers INT_MIN and INT_MAX for this ending, whichever side moves:
+    // no answer, so the search must score it as it does with no library at all.
+    const char fen[] = "4k3/8/8/8/8/8/8/R3K3 w - - 0 1";
+    engine_->write_line("setoption name OwnBook value false");
+    engine_->write_line("setoption name Max threads value 1");
+    const auto final_score = [&]() {
+        engine_->write_line("ucinewgame");
+        engine_->write_line(std::string("position fen ") + fen);
+        engine_->write_line("go depth 3");
+        const std::vector<std::string> lines = until_bestmove();
+        EXPECT_TRUE(starts_with(lines.front(), "info depth 1"))
+            << lines.front();  // a failed load would have said so first
+        EXPECT_EQ(oracle_legal_moves(oracle_board(fen)).count(best_move_of(lines.back())), 1u)
+            << lines.back();
+        std::string last_pv;
+        for (const std::string& line : lines) {
+            if (starts_with(line, "info multipv 1 ")) last_pv = line;
+        }
+        std::smatch score;
+        const std::regex score_text(" score (cp -?[0-9]+|mate (-?[0-9]+)) ");
+        EXPECT_TRUE(std::regex_search(last_pv, score, score_text)) << last_pv;
+        if (score[2].matched) {
+            EXPECT_LE(std::abs(std::stoll(score[2])), 100) << last_pv;
+        }
+        return score[1].str();
+    };
+    const std::string own = final_score();
+    engine_->write_line(std::string("setoption name Bitbases Path value ") + FAKE_EGBB_WILD_DIR);
+    EXPECT_EQ(final_score(), own);
 }
 
 TEST(UciProfile, ProfileRunPrintsProgressHoldsNoMoveAndStopEndsIt) {
