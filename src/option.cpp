@@ -1,5 +1,6 @@
 #include "option.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cctype>
 #include <climits>
@@ -61,11 +62,18 @@ const char* option_get_string(const char* name) {
 }
 
 int option_get_int(const char* name) {
+    // The number must start the text: no blank before it or after its sign.
     // Digits beyond the int range saturate rather than wrap, so a reader's own
     // bounds see the sign the controller meant.
-    const int64_t value = my_atoll(option_get(name));
+    const char* text = option_get(name);
+    const bool negative = *text == '-';
+    if (*text == '-' || *text == '+') text++;
+    constexpr int64_t saturated = static_cast<int64_t>(INT_MAX) + 1;
+    int64_t value = 0;
+    for (; *text >= '0' && *text <= '9'; text++)
+        value = std::min(saturated, 10 * value + (*text - '0'));
+    if (negative) value = -value;
     if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
     return static_cast<int>(value);
 }
 
