@@ -38,9 +38,10 @@ static void egbb_release() {
 
 int32_t LoadEgbbLibrary(const char* directory, int32_t cache_bytes) {
     egbb_probe_function = nullptr;
+    // Released first: a directory refused below must not leave the old library held.
+    egbb_release();
     char path[egbb_path_size + egbb_prefix_room];
     if (!egbb_build_path(path, directory)) return 0;
-    egbb_release();
     egbb_library_handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (egbb_library_handle == nullptr) return 0;
     auto load = reinterpret_cast<egbb_load_t>(dlsym(egbb_library_handle, "load_egbb_5men"));

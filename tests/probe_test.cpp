@@ -142,6 +142,15 @@ TEST_F(ProbeTest, PathMustFitItsBufferWithTheTerminator) {
     EXPECT_EQ(LoadEgbbLibrary(very_long.c_str(), 16 << 20), 0);
 }
 
+TEST_F(ProbeTest, OverlongDirectoryStillReleasesTheHeldLibrary) {
+    ASSERT_EQ(LoadEgbbLibrary(fake_dir.c_str(), 16 << 20), 1);
+    ASSERT_NE(egbb_library_handle, nullptr);
+    const std::string too_long = "/" + std::string(egbb_path_size, 'x') + "/";
+    EXPECT_EQ(LoadEgbbLibrary(too_long.c_str(), 16 << 20), 0);
+    EXPECT_EQ(egbb_library_handle, nullptr);
+    EXPECT_EQ(egbb_probe_function, nullptr);
+}
+
 TEST_F(ProbeTest, PieceCodesOfTheLibrary) {
     const struct {
         int32_t piece, code;
