@@ -168,9 +168,15 @@ command_read read_command(char* line) {
 char kept_line[command_read_size];
 bool line_kept = false;
 
-bool needs_idle(const char* line) {
-    return begins_with(line, "go ") || begins_with(line, "position ") ||
-           begins_with(line, "setoption ") || std::strcmp(line, "ucinewgame") == 0;
+// The test of a command that needs an idle engine: true when idle; otherwise
+// the line is dropped, or kept while a stop is pending.
+bool idle_for(const char* line) {
+    if (is_idle()) return true;
+    if (protocol_in_search && thread_control[0].stop_request) {
+        std::strcpy(kept_line, line);
+        line_kept = true;
+    }
+    return false;
 }
 
 // The search's input test: no more lines are read once one waits for the
@@ -284,16 +290,11 @@ void loop_step() {
         if (got == command_read::end) quit_process();
         if (got == command_read::nothing) return;
     }
-    if (protocol_in_search && thread_control[0].stop_request && needs_idle(input_line)) {
-        std::strcpy(kept_line, input_line);
-        line_kept = true;
-        return;
-    }
 
     if (begins_with(input_line, "debug ")) {
         // nothing
     } else if (begins_with(input_line, "go ")) {
-        if (is_idle()) {
+        if (idle_for(input_line)) {
             init();
             parse_go(input_line);
         }
@@ -309,7 +310,7 @@ void loop_step() {
             protocol_move_pending = false;
         }
     } else if (begins_with(input_line, "position ")) {
-        if (is_idle()) {
+        if (idle_for(input_line)) {
             init();
             parse_position(input_line);
         }
@@ -318,7 +319,7 @@ void loop_step() {
         resume_threads();
         quit_process();
     } else if (begins_with(input_line, "setoption ")) {
-        if (is_idle()) {
+        if (idle_for(input_line)) {
             parse_setoption(input_line);
             book_parameter();
             pst_init();
@@ -337,7 +338,7 @@ void loop_step() {
         option_list();
         send("uciok");
     } else if (std::strcmp(input_line, "ucinewgame") == 0) {
-        if (is_idle() && protocol_init_done) trans_clear(&trans_table);
+        if (idle_for(input_line) && protocol_init_done) trans_clear(&trans_table);
     }
 }
 

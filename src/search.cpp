@@ -334,7 +334,8 @@ void search_update_best(int thread) {
     search_update_current(thread);
     const thread_state_t* state = &thread_state[thread];
     const int last = search_request.multipv_last;
-    const int count = last < 0 ? 1 : last >= max_lines ? max_lines : last + 1;
+    const int count = last < 0 ? 1 : last + 1;  // last is kept within -1..9
+    assert(count <= max_lines);
 
     std::lock_guard<std::mutex> guard(display_lock);
     int slot = display_slot(line, count);
