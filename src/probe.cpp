@@ -1,6 +1,10 @@
 #include "probe.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cassert>
 #include <cstring>
@@ -31,6 +35,37 @@ static bool egbb_build_path(char* path, const char* directory) {
     return true;
 }
 
+static bool egbb_read_at(int fd, void* record, size_t size, uint64_t offset) {
+    return pread(fd, record, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+}
+
+// The system loader maps a library's segments as its program headers say and
+// dies with SIGBUS where the file is shorter, as a half-copied one is. What is
+// no 64-bit ELF with records of the expected size is left to dlopen, which
+// refuses it unharmed.
+static bool egbb_file_is_whole(const char* path) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat status;
+    Elf64_Ehdr header;
+    bool whole = fstat(fd, &status) == 0 && egbb_read_at(fd, &header, sizeof(header), 0);
+    const uint64_t size = whole ? static_cast<uint64_t>(status.st_size) : 0;
+    if (whole && std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
+        header.e_ident[EI_CLASS] == ELFCLASS64 && header.e_phentsize == sizeof(Elf64_Phdr)) {
+        const uint64_t table_size = uint64_t{header.e_phnum} * sizeof(Elf64_Phdr);
+        whole = header.e_phoff <= size && table_size <= size - header.e_phoff;
+        for (uint32_t i = 0; whole && i < header.e_phnum; i++) {
+            Elf64_Phdr segment;
+            whole = egbb_read_at(fd, &segment, sizeof(segment),
+                                 header.e_phoff + uint64_t{i} * sizeof(segment)) &&
+                    (segment.p_type != PT_LOAD ||
+                     (segment.p_filesz <= size && segment.p_offset <= size - segment.p_filesz));
+        }
+    }
+    close(fd);
+    return whole;
+}
+
 static void egbb_release() {
     if (egbb_library_handle != nullptr) dlclose(egbb_library_handle);
     egbb_library_handle = nullptr;
@@ -42,6 +77,7 @@ int32_t LoadEgbbLibrary(const char* directory, int32_t cache_bytes) {
     egbb_release();
     char path[egbb_path_size + egbb_prefix_room];
     if (!egbb_build_path(path, directory)) return 0;
+    if (!egbb_file_is_whole(path)) return 0;
     egbb_library_handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (egbb_library_handle == nullptr) return 0;
     auto load = reinterpret_cast<egbb_load_t>(dlsym(egbb_library_handle, "load_egbb_5men"));

@@ -1,15 +1,20 @@
 // The bitbase loader against three fake libraries built with the tests: one
 // that records what it is given, one that lacks probe_egbb_5men, one that
-// answers scores out of range.
+// answers scores out of range; and against cut copies of the first.
 
 #include "probe.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "board.h"
@@ -149,6 +154,58 @@ TEST_F(ProbeTest, OverlongDirectoryStillReleasesTheHeldLibrary) {
     EXPECT_EQ(LoadEgbbLibrary(too_long.c_str(), 16 << 20), 0);
     EXPECT_EQ(egbb_library_handle, nullptr);
     EXPECT_EQ(egbb_probe_function, nullptr);
+}
+
+TEST_F(ProbeTest, CutLibraryIsNotLoaded) {
+    std::ifstream in(fake_dir + "egbbdll.dll", std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Elf64_Ehdr header;
+    ASSERT_GE(whole.size(), sizeof(header));
+    std::memcpy(&header, whole.data(), sizeof(header));
+    const size_t table_end = header.e_phoff + size_t{header.e_phnum} * header.e_phentsize;
+    ASSERT_LE(table_end, whole.size());
+    size_t load_end = 0;
+    for (size_t i = 0; i < header.e_phnum; i++) {
+        Elf64_Phdr segment;
+        std::memcpy(&segment, whole.data() + header.e_phoff + i * header.e_phentsize,
+                    sizeof(segment));
+        if (segment.p_type == PT_LOAD)
+            load_end = std::max<size_t>(load_end, segment.p_offset + segment.p_filesz);
+    }
+    // The section headers follow the segments, so a file ending with its last
+    // segment is whole to the loader; a byte less is not.
+    ASSERT_LT(load_end, whole.size());
+
+    const struct {
+        const char* name;
+        size_t length;
+        int32_t result;
+    } cases[] = {
+        {"empty", 0, 0},
+        {"inside-header", sizeof(header) / 2, 0},
+        {"inside-table", table_end - 1, 0},
+        {"after-table", table_end, 0},   // headers whole, every segment cut
+        {"third", whole.size() / 3, 0},  // the loader dies with SIGBUS on this one
+        {"short-by-one", load_end - 1, 0},
+        {"segments-whole", load_end, 1},
+    };
+    for (const auto& c : cases) {
+        // A file of its own for each case: the loader takes a file it holds
+        // already by its identity, without reading it again.
+        const fs::path directory = scratch / c.name;
+        fs::create_directories(directory);
+        std::ofstream(directory / egbb_library_name, std::ios::binary)
+            .write(whole.data(), static_cast<std::streamsize>(c.length));
+        ASSERT_EQ(LoadEgbbLibrary(fake_dir.c_str(), 16 << 20), 1);
+        EXPECT_EQ(LoadEgbbLibrary((directory.string() + "/").c_str(), 16 << 20), c.result)
+            << c.name << ": " << c.length << " of " << whole.size() << " bytes";
+        if (c.result == 0) {
+            EXPECT_EQ(egbb_probe_function, nullptr) << c.name;
+            EXPECT_EQ(egbb_library_handle, nullptr) << c.name;
+        }
+    }
+    EXPECT_EQ(LoadEgbbLibrary(fake_dir.c_str(), 16 << 20), 1);
+    EXPECT_NE(egbb_probe_function, nullptr);
 }
 
 TEST_F(ProbeTest, PieceCodesOfTheLibrary) {
