@@ -90,9 +90,11 @@ constexpr char profile_fen[] = "2rq1rk1/1b2ppbp/p1np1np1/1p6/4P1PP/1NN1BP2/PPPQB
 // "go" constants.
 constexpr int32_t moves_to_go_default = 30;  // also the upper bound of "movestogo"
 constexpr double clock_share = 0.95;
-constexpr double clock_margin = 1.0;  // seconds kept back from the clock
-// A short clock, where the margin would eat it all, still gives this share.
-constexpr double small_clock_share = 0.45;
+// Seconds of the clock always kept back for the controller's delays.
+constexpr double clock_reserve = 1.0;
+// A clock inside the reserve keeps it whole and spends only its increment,
+// this share of it, and never more than this share of the clock.
+constexpr double reserve_increment_share = 0.5;
 constexpr double hard_limit_share = 0.5;
 constexpr double movetime_soft_factor = 5.0;
 constexpr double milliseconds_per_second = 1000.0;
@@ -199,6 +201,13 @@ int32_t clamp_to_int32(int64_t value) {
 
 int32_t bounded_depth(int64_t value) {
     return static_cast<int32_t>(value > go_depth_bound ? go_depth_bound : value < -1 ? -1 : value);
+}
+
+// The number a word of "go" begins with: a word that does not begin with one,
+// white space first or after its sign, reads as 0.
+int64_t go_number(const char* word) {
+    const char* digits = *word == '-' || *word == '+' ? word + 1 : word;
+    return *digits >= '0' && *digits <= '9' ? my_atoll(word) : 0;
 }
 
 // The next word at blanks, cut off in place; null after the last.
@@ -429,7 +438,7 @@ void parse_go_limits(char* line) {
         const char* argument = next_word(&cursor);
         if (argument == nullptr) my_fatal("parse_go(): missing argument\n");
         // Saturating reads: no number the controller sends can overflow.
-        const int64_t number = my_atoll(argument);
+        const int64_t number = go_number(argument);
         const double seconds = static_cast<double>(number) / milliseconds_per_second;
         if (std::strcmp(word, "wtime") == 0) {
             wtime = seconds;
@@ -480,8 +489,8 @@ void parse_go_limits(char* line) {
         request->soft_limit = movetime_soft_factor * movetime;
     } else if (clock >= 0.0) {
         request->timed = true;
-        const double usable =
-            std::max(clock_share * clock - clock_margin, small_clock_share * clock);
+        const double usable = std::max(clock_share * clock - clock_reserve,
+                                       reserve_increment_share * std::min(increment, clock));
         const double total = usable + increment * (moves_to_go - 1);
         request->soft_limit = std::min(usable, total / moves_to_go);
         request->hard_limit =

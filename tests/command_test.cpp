@@ -55,16 +55,21 @@ const GoCase go_cases[] = {
     {start_fen, "go wtime 60000 btime 60000 winc 1000 binc 1000 movestogo 10", "0", "0", true, 6.5,
      32.5, false, 0, false},
     {start_fen, "go wtime 10000 movestogo 1", "0", "0", true, 8.5, 8.5, false, 0, false},
-    // A short clock: 0.45 of it, more than 0.95 of it less the margin.
-    {start_fen, "go wtime 500 btime 500", "0", "0", true, 0.0075, 0.1125, false, 0, false},
-    {start_fen, "go wtime 900 btime 900 winc 500 binc 500", "0", "0", true, 0.405, 0.405, false, 0,
+    // Inside the one-second reserve only half the increment is spent, and
+    // never more than half the clock.
+    {start_fen, "go wtime 500 btime 500", "0", "0", true, 0.0, 0.0, false, 0, false},
+    {start_fen, "go wtime 900 btime 900 winc 500 binc 500", "0", "0", true, 0.25, 0.25, false, 0,
      false},
-    {start_fen, "go wtime 1050 btime 1050", "0", "0", true, 0.4725 / 30, 0.23625, false, 0, false},
+    {start_fen, "go wtime 300 btime 300 winc 500 binc 500", "0", "0", true, 0.15, 0.15, false, 0,
+     false},
+    {start_fen, "go wtime 1000 btime 1000 winc 20 binc 20", "0", "0", true, 0.01, 0.01, false, 0,
+     false},
+    {start_fen, "go wtime 1200 movestogo 1", "0", "0", true, 0.14, 0.14, false, 0, false},
+    {start_fen, "go wtime 1050 btime 1050", "0", "0", true, 0.0, 0.0, false, 0, false},
     {start_fen, "go wtime 0 btime 0 winc 500", "0", "0", true, 0.0, 0.0, false, 0, false},
-    // Both shares meet at 2 s.
     {start_fen, "go wtime 2000 btime 2000", "0", "0", true, 0.03, 0.45, false, 0, false},
     {start_fen, "go wtime 2000 btime 2000 movestogo 1", "0", "0", true, 0.9, 0.9, false, 0, false},
-    {start_fen, "go wtime 1999 movestogo 1", "0", "0", true, 0.89955, 0.89955, false, 0, false},
+    {start_fen, "go wtime 1999 movestogo 1", "0", "0", true, 0.89905, 0.89905, false, 0, false},
     {start_fen, "go movetime 5000 wtime 60000", "0", "0", true, 25.0, 5.0, false, 0, false},
     {start_fen, "go wtime 60000 movestogo 0", "0", "0", true, 56.0 / 30, 28.0, false, 0, false},
     {start_fen, "go wtime 60000 movestogo -4", "0", "0", true, 56.0 / 30, 28.0, false, 0, false},
@@ -98,7 +103,9 @@ const GoCase go_cases[] = {
     {start_fen, "go depth 7abc", "0", "0", false, 0.0, 0.0, true, 7, false},
     {start_fen, "go depth +4", "0", "0", false, 0.0, 0.0, true, 4, false},
     {start_fen, "go depth abc", "0", "0", false, 0.0, 0.0, true, 0, false},
-    {start_fen, "go wtime 1.5e9", "0", "0", true, 0.00045 / 30, 0.000225, false, 0, false},
+    {start_fen, "go depth \t3", "0", "0", false, 0.0, 0.0, true, 0, false},
+    {start_fen, "go depth -\t3", "0", "0", false, 0.0, 0.0, true, 0, false},
+    {start_fen, "go wtime 1.5e9", "0", "0", true, 0.0, 0.0, false, 0, false},
 };
 
 TEST_F(Commands, GoLimitsAndTimeAllocation) {
