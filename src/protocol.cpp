@@ -117,74 +117,82 @@ bool begins_with(const char* line, const char* word) {
     _exit(0);
 }
 
-// Bytes read_command's caller gives it: room for a whole line of the longest
-// length served, a carriage return after it, and one more character that
-// tells such a line from a longer one.
+// Bytes of the line being read: room for a whole line of the longest length
+// served, a carriage return after it, and one more character that tells such
+// a line from a longer one.
 constexpr int command_read_size = input_line_size + 2;
 
-// One piece of a line into line, and the bytes stored into *length: a line
-// may carry NUL bytes of its own, so strlen could mistake a full piece for a
-// short one.
-bool read_piece(char* line, size_t* length) {
-    int32_t stored = 0;
-    if (!my_file_read_line(stdin, line, command_read_size, &stored)) return false;
-    *length = size_t(stored);
-    return true;
-}
-
-// Thread 0 only: the rest of an overlong line is still to be dropped.
+// Thread 0 only. During a search only input that waits is read, so a line
+// that arrives in pieces is gathered here across steps, and the clock is
+// never left unchecked for the rest of it.
+char partial_line[command_read_size];
+int32_t partial_length = 0;
+// The rest of an overlong line is still to be dropped.
 bool dropping_long_line = false;
 
-// Drops what there is of the overlong line. Inside a search it reads only
-// input that waits, so the search never blocks on the rest of a line; the
-// next step goes on dropping.
+// The reader's test for waiting input: reading may block only while no
+// search runs.
+using input_test = bool (*)();
+input_test input_waiting() {
+    return protocol_in_search ? input_available : nullptr;
+}
+
 void drop_long_line() {
-    dropping_long_line = !my_stdin_skip_line(protocol_in_search ? input_available : nullptr);
+    dropping_long_line = !my_stdin_skip_line(input_waiting());
 }
 
 enum class command_read { line, nothing, end };
 
 // One command line of at most input_line_size - 1 characters into line. A
-// longer line is dropped whole, never served in parts: such a step has
-// nothing to serve and returns, as after any other line.
+// longer line is dropped whole, never served in parts; such a step, and one
+// that got only part of a line, has nothing to serve and returns.
 command_read read_command(char* line) {
     if (dropping_long_line) {
         drop_long_line();
         return command_read::nothing;
     }
-    size_t length = 0;
-    if (!read_piece(line, &length)) return command_read::end;
+    const stdin_read got =
+        my_stdin_read_line(partial_line, command_read_size, &partial_length, input_waiting());
+    if (got == stdin_read::end) return command_read::end;
+    if (got == stdin_read::partial) return command_read::nothing;
+    // A line may carry NUL bytes of its own: its length is what was stored.
+    size_t length = size_t(partial_length);
+    partial_length = 0;
     if (length >= size_t(command_read_size - 1)) {
         // The reader stopped at the buffer's end, inside the line.
         drop_long_line();
         return command_read::nothing;
     }
     // A last line without its line feed can still end in a carriage return.
-    if (length > 0 && line[length - 1] == '\r') line[--length] = '\0';
-    return length < size_t(input_line_size) ? command_read::line : command_read::nothing;
+    if (length > 0 && partial_line[length - 1] == '\r') length--;
+    if (length >= size_t(input_line_size)) return command_read::nothing;
+    std::memcpy(line, partial_line, length);
+    line[length] = '\0';
+    return command_read::line;
 }
 
-// A command that needs an idle engine, read while a stop is pending, is kept
-// for the end of the search rather than dropped: the controller sent it after
-// "stop", so it belongs to the time after this search. Thread 0 only.
+// A stop waits until thread 0 has filed a move. Meanwhile "isready" is still
+// answered, and the first other line, or the end of input, is kept for the
+// end of the search: the controller sent it after "stop", so it belongs to
+// the time after this search, and a "quit" must not swallow the bestmove.
+// Thread 0 only.
+enum class kept_input { none, line, end };
+kept_input kept = kept_input::none;
 char kept_line[command_read_size];
-bool line_kept = false;
 
-// The test of a command that needs an idle engine: true when idle; otherwise
-// the line is dropped, or kept while a stop is pending.
-bool idle_for(const char* line) {
-    if (is_idle()) return true;
-    if (protocol_in_search && thread_control[0].stop_request) {
-        std::strcpy(kept_line, line);
-        line_kept = true;
-    }
-    return false;
+bool stop_pending() {
+    return protocol_in_search && thread_control[0].stop_request;
+}
+
+void keep_for_search_end(const char* line) {
+    std::strcpy(kept_line, line);
+    kept = kept_input::line;
 }
 
 // The search's input test: no more lines are read once one waits for the
 // search's end.
 bool command_waiting() {
-    return !line_kept && input_available();
+    return kept == kept_input::none && input_available();
 }
 
 // Thread 0's stop checks serve waiting commands from here on.
@@ -291,19 +299,28 @@ void loop() {
 
 void loop_step() {
     char input_line[command_read_size];
-    if (line_kept) {
+    if (kept == kept_input::end) quit_process();
+    if (kept == kept_input::line) {
         std::strcpy(input_line, kept_line);
-        line_kept = false;
+        kept = kept_input::none;
     } else {
         const command_read got = read_command(input_line);
-        if (got == command_read::end) quit_process();
         if (got == command_read::nothing) return;
+        if (got == command_read::end) {
+            if (!stop_pending()) quit_process();
+            kept = kept_input::end;
+            return;
+        }
+        if (stop_pending() && std::strcmp(input_line, "isready") != 0) {
+            keep_for_search_end(input_line);
+            return;
+        }
     }
 
     if (begins_with(input_line, "debug ")) {
         // nothing
     } else if (begins_with(input_line, "go ")) {
-        if (idle_for(input_line)) {
+        if (is_idle()) {
             init();
             parse_go(input_line);
         }
@@ -319,7 +336,7 @@ void loop_step() {
             protocol_move_pending = false;
         }
     } else if (begins_with(input_line, "position ")) {
-        if (idle_for(input_line)) {
+        if (is_idle()) {
             init();
             parse_position(input_line);
         }
@@ -328,7 +345,7 @@ void loop_step() {
         resume_threads();
         quit_process();
     } else if (begins_with(input_line, "setoption ")) {
-        if (idle_for(input_line)) {
+        if (is_idle()) {
             parse_setoption(input_line);
             book_parameter();
             pst_init();
@@ -347,7 +364,7 @@ void loop_step() {
         option_list();
         send("uciok");
     } else if (std::strcmp(input_line, "ucinewgame") == 0) {
-        if (idle_for(input_line) && protocol_init_done) trans_clear(&trans_table);
+        if (is_idle() && protocol_init_done) trans_clear(&trans_table);
     }
 }
 

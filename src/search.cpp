@@ -396,7 +396,6 @@ void copy_request_board(board_t* board) {
 void search_deepen(int thread) {
     thread_state_t* state = &thread_state[thread];
     root_state_t* root = &root_state[thread];
-    thread_control_t* control = &thread_control[thread];
 
     if (thread != 0) {
         for (int depth = 1; depth < iteration_limit; depth++) {
@@ -428,7 +427,6 @@ void search_deepen(int thread) {
                 send("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f", depth,
                      state->seldepth, 1000.0 * state->elapsed, int64_t(nodes), nps);
             }
-            control->stop_allowed = true;
             search_pass_end(pass, depth);
             if (search_pass_should_stop()) return;
             state->line_index++;

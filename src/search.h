@@ -61,7 +61,9 @@ struct thread_control_t {
     // The abort point is the catch of search_abort in the thread's search; this
     // flag says it is in place (set while the thread's search runs).
     bool abort_point;
-    bool stop_allowed;  // thread 0: it has filed a move, so its search may be abandoned
+    // Thread 0: it has filed a move, so its search may be abandoned. Only the
+    // root search sets it, as it files; search_clear clears it.
+    bool stop_allowed;
     std::atomic<bool> stop_request;
     std::atomic<bool> parked;  // a helper's search has returned
     int32_t check_countdown;   // nodes left to the next stop check

@@ -76,22 +76,54 @@ static int next_byte(FILE* stream) {
 
 bool my_file_read_line(FILE* stream, char* buffer, int size, int32_t* stored) {
     assert(stream != nullptr && buffer != nullptr && size >= 2);
-    if (stored != nullptr) *stored = 0;
-    if (size < 1) return false;
     int32_t length = 0;
-    bool got_any = false;
-    while (length < size - 1) {
-        int c = next_byte(stream);
-        if (c == EOF) break;
-        got_any = true;
-        // A CR LF line end reads as one LF, as from a text-mode stream.
-        if (c == '\r' && peek_byte(stream) == '\n') c = next_byte(stream);
-        if (c == '\n') break;
-        buffer[length++] = static_cast<char>(c);
+    bool got_line = false;
+    if (stream == stdin) {
+        got_line = my_stdin_read_line(buffer, size, &length, nullptr) == stdin_read::line;
+    } else {
+        bool got_any = false;
+        while (length < size - 1) {
+            int c = next_byte(stream);
+            if (c == EOF) break;
+            got_any = true;
+            // A CR LF line end reads as one LF, as from a text-mode stream.
+            if (c == '\r' && peek_byte(stream) == '\n') c = next_byte(stream);
+            if (c == '\n') break;
+            buffer[length++] = static_cast<char>(c);
+        }
+        buffer[length] = '\0';
+        got_line = got_any;
     }
-    buffer[length] = '\0';
     if (stored != nullptr) *stored = length;
-    return got_any;
+    return got_line;
+}
+
+stdin_read my_stdin_read_line(char* buffer, int size, int32_t* length, bool (*waiting)()) {
+    assert(buffer != nullptr && length != nullptr && *length >= 0 && *length < size);
+    int32_t stored = *length;
+    stdin_read result = stdin_read::line;
+    for (;;) {
+        if (stored >= size - 1) break;
+        if (stdin_start >= stdin_end && waiting != nullptr && !waiting()) {
+            result = stdin_read::partial;
+            break;
+        }
+        const int c = next_byte(stdin);
+        if (c == EOF) {
+            // A last line without its line feed still counts as a line.
+            if (stored == 0) result = stdin_read::end;
+            break;
+        }
+        if (c == '\n') {
+            // The CR of a CR LF line end may have come in an earlier read.
+            if (stored > 0 && buffer[stored - 1] == '\r') stored--;
+            break;
+        }
+        buffer[stored++] = static_cast<char>(c);
+    }
+    buffer[stored] = '\0';
+    *length = stored;
+    return result;
 }
 
 bool my_stdin_skip_line(bool (*waiting)()) {

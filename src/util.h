@@ -27,6 +27,15 @@ int my_random(int n);
 // util_input_buffered(). When length is given it receives the bytes stored,
 // which a line holding NUL bytes needs.
 bool my_file_read_line(FILE* stream, char* buffer, int size, int32_t* length = nullptr);
+// How a read of a standard input line ended: the whole line, a part of it
+// (the input ran dry first), or the end of input before any byte of it.
+enum class stdin_read { line, partial, end };
+// Goes on with a standard input line whose first *length bytes are already in
+// buffer: up to its line feed (dropped, with a CR right before it), size - 1
+// bytes, or the end of input; *length then holds the bytes stored. The
+// descriptor is read only while waiting() says input waits (null: it may
+// block), so a caller that must not block gets a part back, to go on with.
+stdin_read my_stdin_read_line(char* buffer, int size, int32_t* length, bool (*waiting)());
 // True when standard input bytes are held in this module's buffer, unread.
 bool util_input_buffered();
 // Drops standard input up to and including the next line feed. The descriptor

@@ -1,6 +1,7 @@
 // A search always yields: a stop or a time limit ends even a long first pass
-// once it has a move, "isready" is answered while such a stop waits, and an
-// overlong command line read during a search never holds the search up.
+// once it has a move, "isready" is answered while such a stop waits, a "quit"
+// or the end of input after it still gets the bestmove first, and neither an
+// overlong command line nor one that arrives in pieces holds the search up.
 // Suites named "Concurrency" also run under ThreadSanitizer.
 #include <gtest/gtest.h>
 
@@ -81,6 +82,95 @@ TEST_F(UciStopConcurrency, CommandsAfterAPendingStopAreServedOnceTheSearchEnds) 
     expect_answer(until_bestmove(), oracle_board(wall_fen));
     expect_answer(until_bestmove(), oracle_board(start_fen, "e2e4"));
     EXPECT_TRUE(engine_->read_for(0.2).empty());
+}
+
+TEST_F(UciStopConcurrency, QuitOrEndOfInputAfterAPendingStopWaitsForTheBestmove) {
+    struct Case {
+        const char* threads;
+        const char* commands;  // written at once, right after the position is set
+        bool close_input;      // the end of input follows them
+        bool ready_before_move;
+    };
+    const Case cases[] = {
+        {"1", "go infinite\nstop\nquit\n", false, false},
+        {"8", "go infinite\nstop\nquit\n", false, false},
+        {"1", "go infinite\nstop\n", true, false},
+        {"8", "go infinite\nstop\n", true, false},
+        {"1", "go infinite\nstop\nisready\nquit\n", false, true},
+        {"8", "go infinite\nstop\nisready\n", true, true},
+        {"1", "go movetime 50\nstop\nquit\n", true, false},
+    };
+    const std::regex first_pass_done("info depth 1 seldepth .*");
+    const board_t board = oracle_board(wall_fen);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.threads) + " threads: " + c.commands +
+                     (c.close_input ? " and the end of input" : ""));
+        start();
+        prepare(c.threads, std::string("position fen ") + wall_fen);
+        engine_->write_raw(c.commands);
+        if (c.close_input) engine_->close_input();
+        const std::vector<std::string> lines = until_bestmove();
+        bool ready = false;
+        for (const std::string& line : lines) {
+            EXPECT_FALSE(std::regex_match(line, first_pass_done)) << line;
+            ready = ready || line == "readyok";
+        }
+        EXPECT_EQ(ready, c.ready_before_move);
+        expect_answer(lines, board);
+        EXPECT_TRUE(engine_->read_for(0.2).empty());
+        EXPECT_EQ(engine_->wait_exit(reply_wait), 0);
+    }
+}
+
+// A line whose bytes arrive in pieces is gathered while the search goes on,
+// and served whole once its end comes: in the search, or after it.
+TEST_F(UciStopConcurrency, LineInPiecesNeverHoldsTheSearch) {
+    struct Case {
+        const char* threads;
+        const char* go;
+        const char* first;    // written with "go"
+        const char* rest;     // written once the first check below has passed
+        bool rest_in_search;  // the rest comes while the search still runs
+    };
+    const Case cases[] = {
+        {"1", "go movetime 300\n", "isre", "ady\n", false},
+        {"8", "go movetime 300\n", "isre", "ady\n", false},
+        {"1", "go movetime 300\n", "isready\r", "\n", false},
+        {"8", "go movetime 300\n", "isready\r", "\n", false},
+        {"1", "go infinite\n", "isre", "ady\n", true},
+        {"8", "go infinite\n", "isready\r", "\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.threads) + " threads: " + c.go + c.first + " | " + c.rest);
+        prepare(c.threads, "position startpos");
+        engine_->write_raw(std::string(c.go) + c.first);
+        if (c.rest_in_search) {
+            // Nothing comes of the piece while the search runs...
+            for (const std::string& line : engine_->read_for(0.3)) {
+                EXPECT_FALSE(starts_with(line, "bestmove")) << line;
+                EXPECT_NE(line, "readyok");
+            }
+            // ...until its end: then it is served there and the search goes on.
+            engine_->write_raw(c.rest);
+            bool found = false;
+            const std::vector<std::string> lines = engine_->read_until(
+                [](const std::string& l) { return l == "readyok"; }, reply_wait, &found);
+            EXPECT_TRUE(found);
+            for (const std::string& line : lines) EXPECT_FALSE(starts_with(line, "bestmove"));
+            engine_->write_line("stop");
+            expect_answer(until_bestmove(), oracle_board(start_fen));
+        } else {
+            // The bestmove comes while the line is still unfinished.
+            const std::vector<std::string> lines = until_bestmove();
+            expect_answer(lines, oracle_board(start_fen));
+            for (const std::string& line : lines) EXPECT_NE(line, "readyok");
+            engine_->write_raw(c.rest);
+            std::string line;
+            ASSERT_TRUE(engine_->read_line(&line, reply_wait));
+            EXPECT_EQ(line, "readyok");
+        }
+        EXPECT_TRUE(engine_->read_for(0.2).empty());
+    }
 }
 
 TEST_F(UciStopConcurrency, OverlongLineDuringASearchIsDroppedWithoutHoldingItUp) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "posix.h"
+
 namespace {
 
 TEST(Util, RandomStaysBelowItsBound) {
@@ -121,6 +123,57 @@ TEST(Util, StandardInputIsReadFromDescriptorZero) {
             _exit(16);
         if (util_input_buffered()) _exit(17);
         if (my_file_read_line(stdin, line, sizeof(line))) _exit(18);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// In a child process: a line whose bytes reach descriptor 0 in pieces is
+// gathered across reads that never wait, and comes back whole at its end.
+TEST(Util, StandardInputLineInPiecesIsGatheredWithoutWaiting) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int fds[2];
+        if (pipe(fds) != 0 || dup2(fds[0], 0) < 0) _exit(10);
+        util_init();
+        char line[16];
+        int32_t length = 0;
+        struct step_t {
+            const char* arrives;  // written before the read
+            stdin_read result;
+            const char* text;  // the buffer after it
+        };
+        const step_t steps[] = {
+            {"", stdin_read::partial, ""},
+            {"isre", stdin_read::partial, "isre"},
+            {"ady\r", stdin_read::partial, "isready\r"},
+            {"\nst", stdin_read::line, "isready"},
+            {"", stdin_read::partial, "st"},
+            {"op\r\nquit\n", stdin_read::line, "stop"},
+            {"", stdin_read::line, "quit"},
+            {"a\rb", stdin_read::partial, "a\rb"},
+        };
+        int code = 11;
+        for (const step_t& step : steps) {
+            const ssize_t size = ssize_t(std::strlen(step.arrives));
+            if (write(fds[1], step.arrives, size_t(size)) != size) _exit(code);
+            const stdin_read got = my_stdin_read_line(line, sizeof line, &length, input_available);
+            if (got != step.result || std::strcmp(line, step.text) != 0) _exit(code + 1);
+            if (got == stdin_read::line) length = 0;
+            code += 2;
+        }
+        // At the end of input the last line counts without its line feed.
+        close(fds[1]);
+        if (my_stdin_read_line(line, sizeof line, &length, input_available) != stdin_read::line ||
+            std::strcmp(line, "a\rb") != 0)
+            _exit(30);
+        length = 0;
+        if (my_stdin_read_line(line, sizeof line, &length, input_available) != stdin_read::end)
+            _exit(31);
         _exit(0);
     }
     int status = 0;
