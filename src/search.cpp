@@ -237,9 +237,9 @@ std::mutex display_lock;
 
 namespace {
 
-// Under display_lock: a change to the displayed lines has not been printed,
-// and the bound of the line that made the last change.
-bool display_unsent = false;
+// Under display_lock: a change to the first displayed line has not been
+// printed, and the bound of the line that made the last change.
+bool first_line_unsent = false;
 int32_t display_bound = bound_exact;
 
 }  // namespace
@@ -256,7 +256,7 @@ void search_clear_display() {
         line.move = no_move;
         line.ponder_move = no_move;
     }
-    display_unsent = false;
+    first_line_unsent = false;
     display_bound = bound_exact;
 }
 
@@ -310,11 +310,11 @@ int display_slot(const best_line_t* line, int count) {
     return outranks(line->depth, line->score, &display_lines[slot]) ? slot : -1;
 }
 
-// Under display_lock: every displayed line in use that a thread has filed,
-// each with the bound word of the line that made the last change.
-void send_display_lines() {
+// Under display_lock: the first `count` displayed lines that a thread has
+// filed, each with the bound word of the line that made the last change.
+void send_display_lines(int count) {
     const char* word = bound_word(display_bound);
-    for (int j = 0; j <= search_request.multipv_last && j < max_lines; j++) {
+    for (int j = 0; j < count && j < max_lines; j++) {
         const display_line_t* d = &display_lines[j];
         if (d->depth == 0) continue;
         const bool mate = d->mate_in != 0;
@@ -322,7 +322,7 @@ void send_display_lines() {
              j + 1, d->depth, d->seldepth, mate ? "mate" : "cp", mate ? d->mate_in : d->score, word,
              d->time_ms, d->nodes, d->pv_text);
     }
-    display_unsent = false;
+    first_line_unsent = false;
 }
 
 }  // namespace
@@ -357,17 +357,17 @@ void search_update_best(int thread) {
              slot--)
             std::swap(display_lines[slot], display_lines[slot - 1]);
         display_bound = line->bound;
-        display_unsent = true;
+        if (slot == 0) first_line_unsent = true;
 
         // Depth 1 prints once all its MultiPV lines are filed.
-        if (line->depth > 1 || (line->depth == 1 && k == last)) send_display_lines();
+        if (line->depth > 1 || (line->depth == 1 && k == last)) send_display_lines(count);
     }
     if (thread == 0) search_score_drop_test(line);
 }
 
 void search_send_display() {
     std::lock_guard<std::mutex> guard(display_lock);
-    if (display_unsent) send_display_lines();
+    if (first_line_unsent) send_display_lines(1);
 }
 
 void search_update_root(int thread) {

@@ -228,9 +228,10 @@ void search_clear_display();
 // replaces that move's line if it is deeper, or as deep and higher; a line for
 // another move replaces the lowest-ranked line on the same terms.
 void search_update_best(int thread);
-// Prints the displayed lines once more if a change has not been printed yet
+// Prints the first displayed line if a change to it has not been printed yet
 // (a search that ends during depth 1 with several MultiPV lines), so the last
-// lines printed are the lines the best-move reply is taken from.
+// "multipv 1" line printed is the line the best-move reply is taken from. The
+// other lines print only where the display rules print them.
 void search_send_display();
 // Thread 0: "info currmove" before a re-search, once the search has run a second.
 void search_update_root(int thread);

@@ -548,20 +548,27 @@ TEST_F(SearchTest, DisplayedLinesKeepOneLinePerMoveAcrossThreads) {
     thread_count = 1;
 }
 
-TEST_F(SearchTest, ASearchEndingInDepthOnePrintsItsUnprintedLines) {
+TEST_F(SearchTest, ASearchEndingInDepthOnePrintsOnlyItsUnprintedFirstLine) {
     display_from_start(2);
     file_line(0, 1, 10, bound_exact, {"e2e4"});
     file_line_of(1, 0, 1, 30, bound_exact, {"d2d4"});
     EXPECT_TRUE(sent.empty());
+    // The first line is what the reply names; the second would show a pass
+    // that ranked only some of the moves.
     search_send_display();
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 1u);
     EXPECT_NE(sent[0].find("info multipv 1 depth 1 seldepth 9 score cp 30 "), std::string::npos)
         << sent[0];
-    EXPECT_NE(sent[1].find("pv e2e4"), std::string::npos) << sent[1];
+    EXPECT_NE(sent[0].find(" pv d2d4"), std::string::npos) << sent[0];
     // Nothing new: nothing more.
     sent.clear();
     search_send_display();
     EXPECT_TRUE(sent.empty());
+    // A change below the first line alone prints nothing at the end either.
+    file_line_of(2, 0, 1, 20, bound_exact, {"g1f3"});
+    search_send_display();
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(std::string(display_lines[1].pv_text), "g1f3");
 }
 
 TEST_F(SearchTest, LinesNoThreadHasFiledAreNotPrinted) {

@@ -125,4 +125,27 @@ TEST_F(UciMultiPvConcurrency, FinalLinesAreDistinctLegalAndNameTheMovePlayed) {
     }
 }
 
+// A clock that ends a one-thread search after the first pass of depth 1
+// leaves lines 2 and 3 unranked: only the line of the move played is shown.
+TEST_F(UciMultiPvConcurrency, SearchCutInsideDepthOneShowsOnlyItsFirstLine) {
+    engine_->write_line("setoption name OwnBook value false");
+    engine_->write_line("setoption name Max threads value 1");
+    engine_->write_line("setoption name MultiPV value 3");
+    for (const Position& p : positions) {
+        SCOPED_TRACE(std::string(p.fen) + " " + p.moves);
+        engine_->write_line(std::string("position fen ") + p.fen +
+                            (*p.moves ? std::string(" moves ") + p.moves : ""));
+        engine_->write_line("go movetime 0");
+        const std::vector<std::string> lines = until_bestmove();
+        int shown = 0;
+        for (const std::string& line : lines) {
+            if (!starts_with(line, "info multipv ")) continue;
+            EXPECT_TRUE(starts_with(line, "info multipv 1 depth 1 ")) << line;
+            shown++;
+        }
+        EXPECT_GE(shown, 1);
+        expect_lines_agree(lines, p, 3);
+    }
+}
+
 }  // namespace
