@@ -173,6 +173,49 @@ TEST_F(UciStopConcurrency, LineInPiecesNeverHoldsTheSearch) {
     }
 }
 
+// "stop" and "quit" in pieces, and the end of input after a piece, at the
+// moments that matter: a search that waits for its stop, and a pending stop.
+TEST_F(UciStopConcurrency, StopAndQuitInPiecesAreServedWhole) {
+    struct Case {
+        const char* fen;
+        const char* commands;             // written at once, right after the position
+        std::vector<std::string> pieces;  // written one by one, a little apart
+        bool close_input;                 // the end of input follows the pieces
+        bool exits;                       // the engine ends after its bestmove
+    };
+    std::vector<std::string> stop_bytes;
+    for (const char c : std::string("stop\r\n")) stop_bytes.emplace_back(1, c);
+    const Case cases[] = {
+        {start_fen, "go infinite\n", {"sto", "p\n"}, false, false},
+        {start_fen, "go infinite\n", stop_bytes, false, false},
+        {wall_fen, "go infinite\nstop\n", {"qu", "it\n"}, false, true},
+        {wall_fen, "go infinite\nstop\n", {"isre"}, true, true},
+    };
+    for (const char* threads : {"1", "8"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(threads) + " threads: " + c.commands + c.pieces[0] + "...");
+            start();
+            const board_t board = oracle_board(c.fen);
+            prepare(threads, std::string("position fen ") + c.fen);
+            engine_->write_raw(c.commands);
+            std::vector<std::string> lines;
+            for (const std::string& piece : c.pieces) {
+                for (const std::string& line : engine_->read_for(0.05)) lines.push_back(line);
+                engine_->write_raw(piece);
+            }
+            if (c.close_input) engine_->close_input();
+            for (const std::string& line : until_bestmove()) lines.push_back(line);
+            expect_answer(lines, board);
+            if (c.exits) {
+                EXPECT_TRUE(engine_->read_for(0.2).empty());
+                EXPECT_EQ(engine_->wait_exit(reply_wait), 0);
+            } else {
+                expect_ready();
+            }
+        }
+    }
+}
+
 TEST_F(UciStopConcurrency, OverlongLineDuringASearchIsDroppedWithoutHoldingItUp) {
     struct Case {
         const char* threads;
