@@ -5,6 +5,7 @@
 // Suites named "Concurrency" also run under ThreadSanitizer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <string>
@@ -49,63 +50,28 @@ TEST_F(UciStopConcurrency, FirstPassYieldsToATimeLimitAndToStop) {
     struct Case {
         const char* threads;
         const char* commands;  // written at once, right after the position is set
-        bool ready_before_move;
-    };
-    const Case cases[] = {
-        {"1", "go movetime 200\n", false},
-        {"8", "go movetime 200\n", false},
-        {"1", "go infinite\nstop\nisready\n", true},
-        {"8", "go infinite\nstop\nisready\n", true},
-    };
-    const std::regex first_pass_done("info depth 1 seldepth .*");
-    const board_t board = oracle_board(wall_fen);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.threads) + " threads: " + c.commands);
-        prepare(c.threads, std::string("position fen ") + wall_fen);
-        engine_->write_raw(c.commands);
-        const std::vector<std::string> lines = until_bestmove();
-        bool ready = false;
-        for (const std::string& line : lines) {
-            EXPECT_FALSE(std::regex_match(line, first_pass_done)) << line;
-            ready = ready || line == "readyok";
-        }
-        EXPECT_EQ(ready, c.ready_before_move);
-        expect_answer(lines, board);
-        if (!c.ready_before_move) expect_ready();
-        EXPECT_TRUE(engine_->read_for(0.2).empty());
-    }
-}
-
-TEST_F(UciStopConcurrency, CommandsAfterAPendingStopAreServedOnceTheSearchEnds) {
-    prepare("4", std::string("position fen ") + wall_fen);
-    engine_->write_raw("go infinite\nstop\nposition startpos moves e2e4\ngo depth 2\n");
-    expect_answer(until_bestmove(), oracle_board(wall_fen));
-    expect_answer(until_bestmove(), oracle_board(start_fen, "e2e4"));
-    EXPECT_TRUE(engine_->read_for(0.2).empty());
-}
-
-TEST_F(UciStopConcurrency, QuitOrEndOfInputAfterAPendingStopWaitsForTheBestmove) {
-    struct Case {
-        const char* threads;
-        const char* commands;  // written at once, right after the position is set
         bool close_input;      // the end of input follows them
         bool ready_before_move;
+        bool exits;  // "quit" or the end of input ends the engine after its bestmove
     };
     const Case cases[] = {
-        {"1", "go infinite\nstop\nquit\n", false, false},
-        {"8", "go infinite\nstop\nquit\n", false, false},
-        {"1", "go infinite\nstop\n", true, false},
-        {"8", "go infinite\nstop\n", true, false},
-        {"1", "go infinite\nstop\nisready\nquit\n", false, true},
-        {"8", "go infinite\nstop\nisready\n", true, true},
-        {"1", "go movetime 50\nstop\nquit\n", true, false},
+        {"1", "go movetime 200\n", false, false, false},
+        {"8", "go movetime 200\n", false, false, false},
+        {"1", "go infinite\nstop\nisready\n", false, true, false},
+        {"8", "go infinite\nstop\nisready\n", false, true, false},
+        {"1", "go infinite\nstop\nquit\n", false, false, true},
+        {"8", "go infinite\nstop\nquit\n", false, false, true},
+        {"1", "go infinite\nstop\n", true, false, true},
+        {"8", "go infinite\nstop\n", true, false, true},
+        {"1", "go infinite\nstop\nisready\nquit\n", false, true, true},
+        {"8", "go infinite\nstop\nisready\n", true, true, true},
+        {"1", "go movetime 50\nstop\nquit\n", true, false, true},
     };
     const std::regex first_pass_done("info depth 1 seldepth .*");
     const board_t board = oracle_board(wall_fen);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.threads) + " threads: " + c.commands +
                      (c.close_input ? " and the end of input" : ""));
-        start();
         prepare(c.threads, std::string("position fen ") + wall_fen);
         engine_->write_raw(c.commands);
         if (c.close_input) engine_->close_input();
@@ -117,9 +83,23 @@ TEST_F(UciStopConcurrency, QuitOrEndOfInputAfterAPendingStopWaitsForTheBestmove)
         }
         EXPECT_EQ(ready, c.ready_before_move);
         expect_answer(lines, board);
+        if (c.exits) {
+            EXPECT_TRUE(engine_->read_for(0.2).empty());
+            EXPECT_EQ(engine_->wait_exit(reply_wait), 0);
+            start();
+            continue;
+        }
+        if (!c.ready_before_move) expect_ready();
         EXPECT_TRUE(engine_->read_for(0.2).empty());
-        EXPECT_EQ(engine_->wait_exit(reply_wait), 0);
     }
+}
+
+TEST_F(UciStopConcurrency, CommandsAfterAPendingStopAreServedOnceTheSearchEnds) {
+    prepare("4", std::string("position fen ") + wall_fen);
+    engine_->write_raw("go infinite\nstop\nposition startpos moves e2e4\ngo depth 2\n");
+    expect_answer(until_bestmove(), oracle_board(wall_fen));
+    expect_answer(until_bestmove(), oracle_board(start_fen, "e2e4"));
+    EXPECT_TRUE(engine_->read_for(0.2).empty());
 }
 
 // A line whose bytes arrive in pieces is gathered while the search goes on,
@@ -204,7 +184,15 @@ TEST_F(UciStopConcurrency, StopAndQuitInPiecesAreServedWhole) {
                 engine_->write_raw(piece);
             }
             if (c.close_input) engine_->close_input();
-            for (const std::string& line : until_bestmove()) lines.push_back(line);
+            // The bestmove may come between the pieces, once the stop has acted.
+            const auto reply = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+                return starts_with(l, "bestmove");
+            });
+            if (reply == lines.end()) {
+                for (const std::string& line : until_bestmove()) lines.push_back(line);
+            } else {
+                lines.erase(reply + 1, lines.end());
+            }
             expect_answer(lines, board);
             if (c.exits) {
                 EXPECT_TRUE(engine_->read_for(0.2).empty());
