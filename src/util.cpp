@@ -41,17 +41,8 @@ static void read_line_failed() {
     my_fatal("my_file_read_line(): fgets(): %s\n", std::strerror(errno));
 }
 
-// Next byte of the stream without taking it, or EOF.
-static int peek_byte(FILE* stream) {
-    if (stream != stdin) {
-        const int c = std::getc(stream);
-        if (c == EOF) {
-            if (std::ferror(stream)) read_line_failed();
-            return EOF;
-        }
-        std::ungetc(c, stream);
-        return c;
-    }
+// Next byte of standard input without taking it, or EOF.
+static int peek_stdin() {
     while (stdin_start >= stdin_end) {
         const ssize_t got = read(0, stdin_buffer, sizeof(stdin_buffer));
         if (got < 0 && errno == EINTR) continue;
@@ -69,53 +60,33 @@ static int next_byte(FILE* stream) {
         if (c == EOF && std::ferror(stream)) read_line_failed();
         return c;
     }
-    const int c = peek_byte(stream);
+    const int c = peek_stdin();
     if (c != EOF) stdin_start++;
     return c;
 }
 
-bool my_file_read_line(FILE* stream, char* buffer, int size, int32_t* stored) {
-    assert(stream != nullptr && buffer != nullptr && size >= 2);
-    int32_t length = 0;
-    bool got_line = false;
-    if (stream == stdin) {
-        got_line = my_stdin_read_line(buffer, size, &length, nullptr) == stdin_read::line;
-    } else {
-        bool got_any = false;
-        while (length < size - 1) {
-            int c = next_byte(stream);
-            if (c == EOF) break;
-            got_any = true;
-            // A CR LF line end reads as one LF, as from a text-mode stream.
-            if (c == '\r' && peek_byte(stream) == '\n') c = next_byte(stream);
-            if (c == '\n') break;
-            buffer[length++] = static_cast<char>(c);
-        }
-        buffer[length] = '\0';
-        got_line = got_any;
-    }
-    if (stored != nullptr) *stored = length;
-    return got_line;
-}
-
-stdin_read my_stdin_read_line(char* buffer, int size, int32_t* length, bool (*waiting)()) {
+// The reader of both: standard input may be read only while waiting() says
+// input waits (null: it may block); another stream always blocks.
+static stdin_read read_line_part(FILE* stream, char* buffer, int size, int32_t* length,
+                                 bool (*waiting)()) {
     assert(buffer != nullptr && length != nullptr && *length >= 0 && *length < size);
     int32_t stored = *length;
     stdin_read result = stdin_read::line;
     for (;;) {
         if (stored >= size - 1) break;
-        if (stdin_start >= stdin_end && waiting != nullptr && !waiting()) {
+        if (stream == stdin && stdin_start >= stdin_end && waiting != nullptr && !waiting()) {
             result = stdin_read::partial;
             break;
         }
-        const int c = next_byte(stdin);
+        const int c = next_byte(stream);
         if (c == EOF) {
             // A last line without its line feed still counts as a line.
             if (stored == 0) result = stdin_read::end;
             break;
         }
         if (c == '\n') {
-            // The CR of a CR LF line end may have come in an earlier read.
+            // A CR LF line end reads as one LF, as from a text-mode stream; its
+            // CR may have come in an earlier read.
             if (stored > 0 && buffer[stored - 1] == '\r') stored--;
             break;
         }
@@ -126,12 +97,25 @@ stdin_read my_stdin_read_line(char* buffer, int size, int32_t* length, bool (*wa
     return result;
 }
 
+bool my_file_read_line(FILE* stream, char* buffer, int size, int32_t* stored) {
+    assert(stream != nullptr && size >= 2);
+    int32_t length = 0;
+    const bool got_line =
+        read_line_part(stream, buffer, size, &length, nullptr) == stdin_read::line;
+    if (stored != nullptr) *stored = length;
+    return got_line;
+}
+
+stdin_read my_stdin_read_line(char* buffer, int size, int32_t* length, bool (*waiting)()) {
+    return read_line_part(stdin, buffer, size, length, waiting);
+}
+
 bool my_stdin_skip_line(bool (*waiting)()) {
     for (;;) {
         while (stdin_start < stdin_end)
             if (stdin_buffer[stdin_start++] == '\n') return true;
         if (waiting != nullptr && !waiting()) return false;
-        if (peek_byte(stdin) == EOF) return true;  // the next read meets the end again
+        if (peek_stdin() == EOF) return true;  // the next read meets the end again
     }
 }
 
