@@ -39,16 +39,19 @@ static bool egbb_read_at(int fd, void* record, size_t size, uint64_t offset) {
     return pread(fd, record, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
 }
 
+// Only a regular file can be a library: the open and dlopen of a FIFO would
+// wait for a writer for ever, so the open never waits and the type comes first.
 // The system loader maps a library's segments as its program headers say and
 // dies with SIGBUS where the file is shorter, as a half-copied one is. What is
 // no 64-bit ELF with records of the expected size is left to dlopen, which
 // refuses it unharmed.
 static bool egbb_file_is_whole(const char* path) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     struct stat status;
     Elf64_Ehdr header;
-    bool whole = fstat(fd, &status) == 0 && egbb_read_at(fd, &header, sizeof(header), 0);
+    bool whole = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                 egbb_read_at(fd, &header, sizeof(header), 0);
     const uint64_t size = whole ? static_cast<uint64_t>(status.st_size) : 0;
     if (whole && std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
         header.e_ident[EI_CLASS] == ELFCLASS64 && header.e_phentsize == sizeof(Elf64_Phdr)) {

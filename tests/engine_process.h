@@ -16,9 +16,15 @@
 #include <string>
 #include <vector>
 
+// How the child starts, where a test needs more than the plain pipes.
+struct EngineStart {
+    std::string directory;  // its working directory; empty: the test's own
+};
+
 class EngineProcess {
    public:
-    explicit EngineProcess(const std::vector<std::string>& arguments = {}) {
+    explicit EngineProcess(const std::vector<std::string>& arguments = {},
+                           const EngineStart& how = {}) {
         int to_child[2], from_child[2], errors[2];
         if (pipe(to_child) != 0 || pipe(from_child) != 0 || pipe(errors) != 0) {
             ADD_FAILURE() << "pipe";
@@ -32,6 +38,7 @@ class EngineProcess {
             for (int fd :
                  {to_child[0], to_child[1], from_child[0], from_child[1], errors[0], errors[1]})
                 close(fd);
+            if (!how.directory.empty() && chdir(how.directory.c_str()) != 0) _exit(126);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(VELKOR_BINARY));
             for (const std::string& argument : arguments)

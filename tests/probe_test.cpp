@@ -1,12 +1,14 @@
 // The bitbase loader against three fake libraries built with the tests: one
 // that records what it is given, one that lacks probe_egbb_5men, one that
-// answers scores out of range; and against cut copies of the first.
+// answers scores out of range; and against cut copies of the first and
+// names that are no regular file.
 
 #include "probe.h"
 
 #include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -156,7 +158,7 @@ TEST_F(ProbeTest, OverlongDirectoryStillReleasesTheHeldLibrary) {
     EXPECT_EQ(egbb_probe_function, nullptr);
 }
 
-TEST_F(ProbeTest, CutLibraryIsNotLoaded) {
+TEST_F(ProbeTest, CutLibraryOrNoRegularFileIsNotLoaded) {
     std::ifstream in(fake_dir + "egbbdll.dll", std::ios::binary);
     const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Elf64_Ehdr header;
@@ -176,26 +178,52 @@ TEST_F(ProbeTest, CutLibraryIsNotLoaded) {
     // segment is whole to the loader; a byte less is not.
     ASSERT_LT(load_end, whole.size());
 
+    enum class made { cut_copy, fifo, directory, device, link_to_whole_copy };
     const struct {
         const char* name;
-        size_t length;
+        made kind;
+        size_t length;  // of a cut copy
         int32_t result;
     } cases[] = {
-        {"empty", 0, 0},
-        {"inside-header", sizeof(header) / 2, 0},
-        {"inside-table", table_end - 1, 0},
-        {"after-table", table_end, 0},   // headers whole, every segment cut
-        {"third", whole.size() / 3, 0},  // the loader dies with SIGBUS on this one
-        {"short-by-one", load_end - 1, 0},
-        {"segments-whole", load_end, 1},
+        {"empty", made::cut_copy, 0, 0},
+        {"inside-header", made::cut_copy, sizeof(header) / 2, 0},
+        {"inside-table", made::cut_copy, table_end - 1, 0},
+        {"after-table", made::cut_copy, table_end, 0},   // headers whole, every segment cut
+        {"third", made::cut_copy, whole.size() / 3, 0},  // the loader dies with SIGBUS on this one
+        {"short-by-one", made::cut_copy, load_end - 1, 0},
+        {"segments-whole", made::cut_copy, load_end, 1},
+        // Opening a FIFO for reading would wait for a writer for ever.
+        {"fifo", made::fifo, 0, 0},
+        {"directory", made::directory, 0, 0},
+        {"device", made::device, 0, 0},
+        {"link", made::link_to_whole_copy, 0, 1},
     };
     for (const auto& c : cases) {
         // A file of its own for each case: the loader takes a file it holds
         // already by its identity, without reading it again.
         const fs::path directory = scratch / c.name;
         fs::create_directories(directory);
-        std::ofstream(directory / egbb_library_name, std::ios::binary)
-            .write(whole.data(), static_cast<std::streamsize>(c.length));
+        const fs::path library = directory / egbb_library_name;
+        switch (c.kind) {
+            case made::cut_copy:
+                std::ofstream(library, std::ios::binary)
+                    .write(whole.data(), static_cast<std::streamsize>(c.length));
+                break;
+            case made::fifo:
+                ASSERT_EQ(mkfifo(library.c_str(), 0600), 0) << c.name;
+                break;
+            case made::directory:
+                fs::create_directories(library);
+                break;
+            case made::device:
+                fs::create_symlink("/dev/null", library);
+                break;
+            case made::link_to_whole_copy:
+                std::ofstream(directory / "copy.so", std::ios::binary)
+                    .write(whole.data(), static_cast<std::streamsize>(whole.size()));
+                fs::create_symlink(directory / "copy.so", library);
+                break;
+        }
         ASSERT_EQ(LoadEgbbLibrary(fake_dir.c_str(), 16 << 20), 1);
         EXPECT_EQ(LoadEgbbLibrary((directory.string() + "/").c_str(), 16 << 20), c.result)
             << c.name << ": " << c.length << " of " << whole.size() << " bytes";

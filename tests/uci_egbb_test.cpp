@@ -1,5 +1,7 @@
-// The whole engine with a broken bitbase library on its "Bitbases Path".
+// The whole engine with a broken bitbase library, or a name that is no
+// regular file, on its "Bitbases Path" or on the path it starts with.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -27,6 +29,28 @@ class UciEgbb : public Uci {
         fs::remove_all(directory_);
     }
 
+    // After "EgbbProbe not Loaded!": the engine answers, plays an ending the
+    // library would be asked about, were it taken as loaded, and quits.
+    void expect_play_without_library() {
+        expect_ready();
+        const char fen[] = "4k3/8/8/8/8/8/8/R3K3 w - - 0 1";
+        engine_->write_line(std::string("position fen ") + fen);
+        engine_->write_line("go depth 2");
+        const std::vector<std::string> lines = until_bestmove();
+        EXPECT_EQ(oracle_legal_moves(oracle_board(fen)).count(best_move_of(lines.back())), 1u)
+            << lines.back();
+        engine_->write_line("quit");
+        EXPECT_EQ(engine_->wait_exit(reply_wait), 0);
+    }
+
+    void expect_refused_on_bitbases_path(const fs::path& directory) {
+        engine_->write_line("setoption name Bitbases Path value " + directory.string() + "/");
+        std::string line;
+        ASSERT_TRUE(engine_->read_line(&line, reply_wait));
+        EXPECT_EQ(line, "EgbbProbe not Loaded!");
+        expect_play_without_library();
+    }
+
     fs::path directory_;
 };
 
@@ -38,22 +62,27 @@ TEST_F(UciEgbb, CutLibraryIsNotLoadedAndTheEngineGoesOn) {
     ASSERT_FALSE(whole.empty());
     std::ofstream(directory_ / "egbbdll.dll", std::ios::binary)
         .write(whole.data(), static_cast<std::streamsize>(whole.size() / 3));
+    expect_refused_on_bitbases_path(directory_);
+}
 
-    engine_->write_line("setoption name Bitbases Path value " + directory_.string() + "/");
-    std::string line;
-    ASSERT_TRUE(engine_->read_line(&line, reply_wait));
-    EXPECT_EQ(line, "EgbbProbe not Loaded!");
-    expect_ready();
+// Opening a FIFO for reading would wait for a writer for ever, before any
+// "readyok" and with "quit" never read.
+TEST_F(UciEgbb, LibraryThatIsNoRegularFileIsRefusedAtOnce) {
+    ASSERT_EQ(mkfifo((directory_ / "egbbdll.dll").c_str(), 0600), 0);
+    expect_refused_on_bitbases_path(directory_);
 
-    // An ending the library would be asked about, were it taken as loaded.
-    const char fen[] = "4k3/8/8/8/8/8/8/R3K3 w - - 0 1";
-    engine_->write_line(std::string("position fen ") + fen);
-    engine_->write_line("go depth 2");
-    const std::vector<std::string> lines = until_bestmove();
-    EXPECT_EQ(oracle_legal_moves(oracle_board(fen)).count(best_move_of(lines.back())), 1u)
-        << lines.back();
-    engine_->write_line("quit");
-    EXPECT_EQ(engine_->wait_exit(reply_wait), 0);
+    start();
+    const fs::path subdirectory = directory_ / "nested";
+    fs::create_directories(subdirectory / "egbbdll.dll");
+    expect_refused_on_bitbases_path(subdirectory);
+}
+
+TEST_F(UciEgbb, FifoOnTheDefaultPathDoesNotHoldTheStart) {
+    fs::create_directories(directory_ / "c:" / "egbb");
+    ASSERT_EQ(mkfifo((directory_ / "c:" / "egbb" / "egbbdll.dll").c_str(), 0600), 0);
+    // The start-up lines, "EgbbProbe not Loaded!" among them, are checked here.
+    start({}, {directory_.string()});
+    expect_play_without_library();
 }
 
 }  // namespace

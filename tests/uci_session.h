@@ -21,8 +21,8 @@ inline bool starts_with(const std::string& line, const std::string& prefix) {
 // The engine with its start-up lines read and checked.
 class Uci : public ::testing::Test {
    protected:
-    void start(const std::vector<std::string>& arguments = {}) {
-        engine_ = std::make_unique<EngineProcess>(arguments);
+    void start(const std::vector<std::string>& arguments = {}, const EngineStart& how = {}) {
+        engine_ = std::make_unique<EngineProcess>(arguments, how);
         std::string line;
         ASSERT_TRUE(engine_->read_line(&line, reply_wait));
         EXPECT_EQ(line, "Velkor 0.9 - based on Dravo.");
