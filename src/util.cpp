@@ -1,5 +1,6 @@
 #include "util.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cassert>
@@ -41,44 +42,93 @@ static void read_line_failed() {
     my_fatal("my_file_read_line(): fgets(): %s\n", std::strerror(errno));
 }
 
-// Next byte of standard input without taking it, or EOF.
-static int peek_stdin() {
-    while (stdin_start >= stdin_end) {
-        const ssize_t got = read(0, stdin_buffer, sizeof(stdin_buffer));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) read_line_failed();
-        if (got == 0) return EOF;
-        stdin_start = 0;
-        stdin_end = static_cast<int32_t>(got);
-    }
-    return stdin_buffer[stdin_start];
+// A descriptor left non-blocking by whoever handed it over may have nothing
+// yet: a reader that may wait then waits for input, as it would on a
+// blocking one.
+static void wait_for_stdin() {
+    pollfd input = {0, POLLIN, 0};
+    while (poll(&input, 1, -1) < 0)
+        if (errno != EINTR) read_line_failed();
 }
 
-static int next_byte(FILE* stream) {
+enum class stdin_fill { data, end, none };
+
+// Refills the emptied buffer from descriptor 0; none only where the caller
+// may not wait.
+static stdin_fill fill_stdin(bool may_wait) {
+    assert(stdin_start >= stdin_end);
+    for (;;) {
+        const ssize_t got = read(0, stdin_buffer, sizeof(stdin_buffer));
+        if (got > 0) {
+            stdin_start = 0;
+            stdin_end = static_cast<int32_t>(got);
+            return stdin_fill::data;
+        }
+        if (got == 0) return stdin_fill::end;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) read_line_failed();
+        if (!may_wait) return stdin_fill::none;
+        wait_for_stdin();
+    }
+}
+
+// next_byte()'s answer where standard input has no byte yet and the caller may
+// not wait for one.
+constexpr int no_byte_yet = EOF - 1;
+
+static int next_byte(FILE* stream, bool may_wait) {
     if (stream != stdin) {
         const int c = std::getc(stream);
         if (c == EOF && std::ferror(stream)) read_line_failed();
         return c;
     }
-    const int c = peek_stdin();
-    if (c != EOF) stdin_start++;
+    if (stdin_start >= stdin_end) {
+        const stdin_fill got = fill_stdin(may_wait);
+        if (got == stdin_fill::end) return EOF;
+        if (got == stdin_fill::none) return no_byte_yet;
+    }
+    return stdin_buffer[stdin_start++];
+}
+
+// The next byte without taking it, or EOF; it may wait.
+static int peek_byte(FILE* stream) {
+    const int c = next_byte(stream, true);
+    if (c == EOF) return EOF;
+    if (stream == stdin) {
+        stdin_start--;
+    } else {
+        std::ungetc(c, stream);
+    }
     return c;
 }
 
 // The reader of both: standard input may be read only while waiting() says
-// input waits (null: it may block); another stream always blocks.
+// input waits (null: it may wait); another stream always waits. A buffer
+// filled up to a CR takes a LF that follows as that line's end, CR dropped,
+// only where line_end_past_full asks for it.
 static stdin_read read_line_part(FILE* stream, char* buffer, int size, int32_t* length,
-                                 bool (*waiting)()) {
+                                 bool (*waiting)(), bool line_end_past_full) {
     assert(buffer != nullptr && length != nullptr && *length >= 0 && *length < size);
     int32_t stored = *length;
     stdin_read result = stdin_read::line;
     for (;;) {
-        if (stored >= size - 1) break;
+        if (stored >= size - 1) {
+            if (line_end_past_full && stored > 0 && buffer[stored - 1] == '\r' &&
+                peek_byte(stream) == '\n') {
+                next_byte(stream, true);
+                stored--;
+            }
+            break;
+        }
         if (stream == stdin && stdin_start >= stdin_end && waiting != nullptr && !waiting()) {
             result = stdin_read::partial;
             break;
         }
-        const int c = next_byte(stream);
+        const int c = next_byte(stream, waiting == nullptr);
+        if (c == no_byte_yet) {
+            result = stdin_read::partial;
+            break;
+        }
         if (c == EOF) {
             // A last line without its line feed still counts as a line.
             if (stored == 0) result = stdin_read::end;
@@ -101,13 +151,13 @@ bool my_file_read_line(FILE* stream, char* buffer, int size, int32_t* stored) {
     assert(stream != nullptr && size >= 2);
     int32_t length = 0;
     const bool got_line =
-        read_line_part(stream, buffer, size, &length, nullptr) == stdin_read::line;
+        read_line_part(stream, buffer, size, &length, nullptr, true) == stdin_read::line;
     if (stored != nullptr) *stored = length;
     return got_line;
 }
 
 stdin_read my_stdin_read_line(char* buffer, int size, int32_t* length, bool (*waiting)()) {
-    return read_line_part(stdin, buffer, size, length, waiting);
+    return read_line_part(stdin, buffer, size, length, waiting, false);
 }
 
 bool my_stdin_skip_line(bool (*waiting)()) {
@@ -115,7 +165,9 @@ bool my_stdin_skip_line(bool (*waiting)()) {
         while (stdin_start < stdin_end)
             if (stdin_buffer[stdin_start++] == '\n') return true;
         if (waiting != nullptr && !waiting()) return false;
-        if (peek_stdin() == EOF) return true;  // the next read meets the end again
+        const stdin_fill got = fill_stdin(waiting == nullptr);
+        if (got == stdin_fill::none) return false;
+        if (got == stdin_fill::end) return true;  // the next read meets the end again
     }
 }
 

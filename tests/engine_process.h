@@ -18,7 +18,8 @@
 
 // How the child starts, where a test needs more than the plain pipes.
 struct EngineStart {
-    std::string directory;  // its working directory; empty: the test's own
+    std::string directory;           // its working directory; empty: the test's own
+    bool nonblocking_input = false;  // standard input handed over with O_NONBLOCK set
 };
 
 class EngineProcess {
@@ -39,6 +40,8 @@ class EngineProcess {
                  {to_child[0], to_child[1], from_child[0], from_child[1], errors[0], errors[1]})
                 close(fd);
             if (!how.directory.empty() && chdir(how.directory.c_str()) != 0) _exit(126);
+            if (how.nonblocking_input && fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK) != 0)
+                _exit(126);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(VELKOR_BINARY));
             for (const std::string& argument : arguments)

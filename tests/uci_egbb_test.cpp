@@ -81,7 +81,7 @@ TEST_F(UciEgbb, FifoOnTheDefaultPathDoesNotHoldTheStart) {
     fs::create_directories(directory_ / "c:" / "egbb");
     ASSERT_EQ(mkfifo((directory_ / "c:" / "egbb" / "egbbdll.dll").c_str(), 0600), 0);
     // The start-up lines, "EgbbProbe not Loaded!" among them, are checked here.
-    start({}, {directory_.string()});
+    start({}, {directory_.string(), false});
     expect_play_without_library();
 }
 

@@ -298,6 +298,46 @@ TEST_F(Uci, QuitAndEndOfInputExitWithZero) {
     }
 }
 
+// A controller may hand over a standard input left non-blocking: the engine
+// waits for its commands there as on any other, idle and while it searches.
+TEST_F(Uci, NonBlockingStandardInputIsWaitedOn) {
+    for (const char* threads : {"1", "8"}) {
+        for (bool quit : {true, false}) {
+            SCOPED_TRACE(std::string(threads) + (quit ? " threads, quit" : " threads, end of input"));
+            start({}, {"", true});
+            // Nothing yet for the engine to read: it must still be there when the first line comes.
+            EXPECT_TRUE(engine_->read_for(0.3).empty());
+            engine_->write_line("uci");
+            bool found = false;
+            engine_->read_until([](const std::string& l) { return l == "uciok"; }, reply_wait,
+                                &found);
+            EXPECT_TRUE(found);
+            engine_->write_line(std::string("setoption name Max threads value ") + threads);
+            engine_->write_line("position startpos");
+            engine_->write_line("go infinite");
+            engine_->read_for(0.2);
+            engine_->write_raw("isre");
+            engine_->read_for(0.1);
+            engine_->write_raw("ady\n");
+            engine_->read_until([](const std::string& l) { return l == "readyok"; }, reply_wait,
+                                &found);
+            EXPECT_TRUE(found);
+            engine_->write_line("stop");
+            const std::vector<std::string> lines = until_bestmove();
+            EXPECT_EQ(oracle_legal_moves(oracle_board(start_fen)).count(best_move_of(lines.back())),
+                      1u)
+                << lines.back();
+            if (quit) {
+                engine_->write_line("quit");
+            } else {
+                engine_->close_input();
+            }
+            EXPECT_EQ(engine_->wait_exit(reply_wait), 0);
+            EXPECT_EQ(engine_->read_errors(), "");
+        }
+    }
+}
+
 TEST_F(Uci, MissingGoArgumentIsFatal) {
     errors_expected_ = true;
     for (const char* go : {"go depth", "go wtime 1000 btime", "go infinite movestogo"}) {

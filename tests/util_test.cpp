@@ -2,6 +2,7 @@
 // descriptor 0, the stopwatch.
 #include "util.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,19 +71,27 @@ TEST(Util, ReadLineCases) {
     struct read_case_t {
         const char* name;
         std::string text;
+        int size;
         std::vector<std::string> lines;
     };
     const read_case_t cases[] = {
-        {"two lines", "uci\nisready\n", {"uci", "isready"}},
-        {"last line without line feed", "uci\nquit", {"uci", "quit"}},
-        {"empty lines", "\n\nx\n", {"", "", "x"}},
-        {"carriage return before line feed", "go depth 5\r\nstop\r\n", {"go depth 5", "stop"}},
-        {"carriage return elsewhere stays", "a\rb\n\r", {"a\rb", "\r"}},
-        {"no input", "", {}},
+        {"two lines", "uci\nisready\n", 65536, {"uci", "isready"}},
+        {"last line without line feed", "uci\nquit", 65536, {"uci", "quit"}},
+        {"empty lines", "\n\nx\n", 65536, {"", "", "x"}},
+        {"carriage return before line feed", "go depth 5\r\nstop\r\n", 65536,
+         {"go depth 5", "stop"}},
+        {"carriage return elsewhere stays", "a\rb\n\r", 65536, {"a\rb", "\r"}},
+        {"no input", "", 65536, {}},
+        // A full buffer that ends in a CR: the next byte decides.
+        {"line feed past a full buffer ends its line", "bbbbbb\r\nxy\n", 8, {"bbbbbb", "xy"}},
+        {"other byte past a full buffer stays", "bbbbbb\rxy\n", 8, {"bbbbbb\r", "xy"}},
+        {"end past a full buffer", "bbbbbb\r", 8, {"bbbbbb\r"}},
+        {"second CR before the line feed", "bbbbb\r\r\nxy\n", 8, {"bbbbb\r", "xy"}},
+        {"CR LF right at the buffer's end", "bbbbb\r\nxy\n", 8, {"bbbbb", "xy"}},
     };
     for (const read_case_t& c : cases) {
         std::vector<bool> after;
-        EXPECT_EQ(read_lines(c.text, 65536, &after), c.lines) << c.name;
+        EXPECT_EQ(read_lines(c.text, c.size, &after), c.lines) << c.name;
         EXPECT_FALSE(after.at(0)) << c.name;
     }
 }
@@ -180,6 +189,61 @@ TEST(Util, StandardInputLineInPiecesIsGatheredWithoutWaiting) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// In a child process: descriptor 0 is a pipe left non-blocking, as a
+// controller may hand it over. A reader that must not wait comes back with
+// nothing; one that may wait waits for the line instead of failing.
+TEST(Util, NonBlockingStandardInputIsWaitedOn) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int fds[2];
+        if (pipe(fds) != 0 || dup2(fds[0], 0) < 0) _exit(10);
+        if (fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK) != 0) _exit(11);
+        util_init();
+        // Says input waits where none does: the read itself finds none.
+        const auto says_waiting = [] { return true; };
+        char line[16];
+        int32_t length = 0;
+        if (my_stdin_read_line(line, sizeof line, &length, says_waiting) != stdin_read::partial ||
+            length != 0)
+            _exit(12);
+        if (my_stdin_skip_line(says_waiting)) _exit(13);
+        // The line comes a little later, from another process.
+        const pid_t writer = fork();
+        if (writer < 0) _exit(14);
+        if (writer == 0) {
+            usleep(200000);
+            const char text[] = "uci\r\n";
+            _exit(write(fds[1], text, sizeof(text) - 1) == ssize_t(sizeof(text) - 1) ? 0 : 1);
+        }
+        close(fds[1]);
+        if (!my_file_read_line(stdin, line, sizeof line) || std::strcmp(line, "uci") != 0)
+            _exit(15);
+        if (my_file_read_line(stdin, line, sizeof line)) _exit(16);
+        int status = 0;
+        if (waitpid(writer, &status, 0) != writer || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            _exit(17);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(Util, StandardInputReadErrorIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto read_a_directory = [] {
+        const int directory = open("/", O_RDONLY | O_DIRECTORY);
+        if (directory < 0 || dup2(directory, 0) < 0) _exit(10);
+        char line[16];
+        my_file_read_line(stdin, line, sizeof line);
+        _exit(11);
+    };
+    EXPECT_EXIT(read_a_directory(), ::testing::ExitedWithCode(1),
+                "^my_file_read_line\\(\\): fgets\\(\\): Is a directory\n$");
 }
 
 TEST(Util, FatalWritesItsMessageAndExitsWithOne) {
