@@ -171,10 +171,9 @@ command_read read_command(char* line) {
     return command_read::line;
 }
 
-// A stop waits until thread 0 has filed a move. Meanwhile "isready" is still
-// answered, and the first other line, or the end of input, is kept for the
-// end of the search: the controller sent it after "stop", so it belongs to
-// the time after this search, and a "quit" must not swallow the bestmove.
+// A stop waits until thread 0 has filed a move. Meanwhile lines are served as
+// at any moment of a search, except those that must wait for its end: the
+// first of them, or the end of input, is kept, and nothing after it is read.
 // Thread 0 only.
 enum class kept_input { none, line, end };
 kept_input kept = kept_input::none;
@@ -182,6 +181,14 @@ char kept_line[command_read_size];
 
 bool stop_pending() {
     return protocol_in_search && thread_control[0].stop_request;
+}
+
+// The commands an idle engine alone serves, which the controller sent for the
+// time after this search, and "quit", which must not swallow its bestmove.
+bool waits_for_search_end(const char* line) {
+    return begins_with(line, "go ") || begins_with(line, "position ") ||
+           begins_with(line, "setoption ") || std::strcmp(line, "ucinewgame") == 0 ||
+           std::strcmp(line, "quit") == 0;
 }
 
 void keep_for_search_end(const char* line) {
@@ -311,7 +318,7 @@ void loop_step() {
             kept = kept_input::end;
             return;
         }
-        if (stop_pending() && std::strcmp(input_line, "isready") != 0) {
+        if (stop_pending() && waits_for_search_end(input_line)) {
             keep_for_search_end(input_line);
             return;
         }

@@ -1,6 +1,7 @@
 // A search always yields: a stop or a time limit ends even a long first pass
-// once it has a move, "isready" is answered while such a stop waits, a "quit"
-// or the end of input after it still gets the bestmove first, and neither an
+// once it has a move, lines other than "quit" and the commands of an idle
+// engine are served while such a stop waits, a "quit" or the end of input
+// after it still gets the bestmove first, and neither an
 // overlong command line nor one that arrives in pieces holds the search up.
 // Suites named "Concurrency" also run under ThreadSanitizer.
 #include <gtest/gtest.h>
@@ -100,6 +101,55 @@ TEST_F(UciStopConcurrency, CommandsAfterAPendingStopAreServedOnceTheSearchEnds) 
     expect_answer(until_bestmove(), oracle_board(wall_fen));
     expect_answer(until_bestmove(), oracle_board(start_fen, "e2e4"));
     EXPECT_TRUE(engine_->read_for(0.2).empty());
+}
+
+// While a stop waits for the first pass, only what needs an idle engine and
+// "quit" wait for the bestmove; every other line is served at once, as at any
+// moment of a search. A kept line holds back what follows it.
+TEST_F(UciStopConcurrency, PendingStopKeepsOnlyWhatMustWaitForTheBestmove) {
+    struct Case {
+        const char* line;  // written right after the stop, with "isready" after it
+        bool served_at_once;
+    };
+    const Case cases[] = {
+        {"debug on", true},
+        {"uci", true},
+        {"no such command", true},
+        {"stop", true},
+        {"ponderhit", true},
+        {"go", true},  // the bare word is no command
+        {"position startpos", false},
+        {"setoption name MultiPV value 1", false},
+        {"ucinewgame", false},
+    };
+    const board_t board = oracle_board(wall_fen);
+    for (const char* threads : {"1", "8"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(threads) + " threads: " + c.line);
+            prepare(threads, std::string("position fen ") + wall_fen);
+            engine_->write_raw(std::string("go infinite\nstop\n") + c.line + "\nisready\n");
+            bool found = false;
+            const std::vector<std::string> lines = engine_->read_until(
+                [](const std::string& l) { return l == "readyok"; }, reply_wait, &found);
+            ASSERT_TRUE(found);
+            const auto reply = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+                return starts_with(l, "bestmove");
+            });
+            // Served at once: its "readyok" comes before the bestmove; kept, after it.
+            EXPECT_EQ(reply == lines.end(), c.served_at_once);
+            std::vector<std::string> to_move(lines.begin(), reply);
+            if (reply == lines.end()) {
+                for (const std::string& line : until_bestmove()) to_move.push_back(line);
+            } else {
+                to_move.push_back(*reply);
+            }
+            expect_answer(to_move, board);
+            if (std::string(c.line) == "uci") {
+                EXPECT_EQ(std::count(to_move.begin(), to_move.end(), "uciok"), 1);
+            }
+            EXPECT_TRUE(engine_->read_for(0.2).empty());
+        }
+    }
 }
 
 // A line whose bytes arrive in pieces is gathered while the search goes on,
