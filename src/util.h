@@ -21,7 +21,8 @@ void my_random_init();
 // A value in 0..n-1 for n >= 1, and 0 for n <= 0.
 int my_random(int n);
 
-// Reads one line without its line end (a CR right before the LF goes too).
+// Reads one line without its line end (a CR right before the LF goes too,
+// also where the CR fills the buffer and the LF is the byte after it).
 // False at end of input. Standard input is read from descriptor 0 through a
 // buffer of this module, so a poll of the descriptor must also ask
 // util_input_buffered(). When length is given it receives the bytes stored,
@@ -32,9 +33,11 @@ bool my_file_read_line(FILE* stream, char* buffer, int size, int32_t* length = n
 enum class stdin_read { line, partial, end };
 // Goes on with a standard input line whose first *length bytes are already in
 // buffer: up to its line feed (dropped, with a CR right before it), size - 1
-// bytes, or the end of input; *length then holds the bytes stored. The
-// descriptor is read only while waiting() says input waits (null: it may
-// block), so a caller that must not block gets a part back, to go on with.
+// bytes (a CR in the last one stays, whatever follows), or the end of input;
+// *length then holds the bytes stored. The descriptor is read only while
+// waiting() says input waits (null: it may block), so a caller that must not
+// block gets a part back, to go on with; so does one whose descriptor was
+// left non-blocking and has nothing yet.
 stdin_read my_stdin_read_line(char* buffer, int size, int32_t* length, bool (*waiting)());
 // True when standard input bytes are held in this module's buffer, unread.
 bool util_input_buffered();

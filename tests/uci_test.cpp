@@ -318,7 +318,8 @@ TEST_F(Uci, QuitAndEndOfInputExitWithZero) {
 TEST_F(Uci, NonBlockingStandardInputIsWaitedOn) {
     for (const char* threads : {"1", "8"}) {
         for (bool quit : {true, false}) {
-            SCOPED_TRACE(std::string(threads) + (quit ? " threads, quit" : " threads, end of input"));
+            SCOPED_TRACE(std::string(threads) +
+                         (quit ? " threads, quit" : " threads, end of input"));
             start({}, {"", true});
             // Nothing yet for the engine to read: it must still be there when the first line comes.
             EXPECT_TRUE(engine_->read_for(0.3).empty());

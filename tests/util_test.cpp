@@ -108,12 +108,26 @@ TEST(Util, LongLineComesInPieces) {
     EXPECT_EQ(exact, (std::vector<std::string>{std::string(7, 'b'), ""}));
 }
 
-// In a child process: descriptor 0 becomes a pipe holding two lines; after
-// the first, the rest is held in util's buffer and must be reported so.
-TEST(Util, StandardInputIsReadFromDescriptorZero) {
+// Runs body in a child process, where descriptor 0 may be replaced; body
+// ends the child with _exit, 0 for success and the failed step's code otherwise.
+template <typename Body>
+void expect_child_succeeds(Body body) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        body();
+        _exit(99);  // a body that forgot to end the child
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// In a child process: descriptor 0 becomes a pipe holding two lines; after
+// the first, the rest is held in util's buffer and must be reported so.
+TEST(Util, StandardInputIsReadFromDescriptorZero) {
+    expect_child_succeeds([] {
         int fds[2];
         if (pipe(fds) != 0) _exit(10);
         const char text[] = "position startpos\r\ngo\n";
@@ -133,19 +147,13 @@ TEST(Util, StandardInputIsReadFromDescriptorZero) {
         if (util_input_buffered()) _exit(17);
         if (my_file_read_line(stdin, line, sizeof(line))) _exit(18);
         _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    });
 }
 
 // In a child process: a line whose bytes reach descriptor 0 in pieces is
 // gathered across reads that never wait, and comes back whole at its end.
 TEST(Util, StandardInputLineInPiecesIsGatheredWithoutWaiting) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    expect_child_succeeds([] {
         int fds[2];
         if (pipe(fds) != 0 || dup2(fds[0], 0) < 0) _exit(10);
         util_init();
@@ -184,20 +192,14 @@ TEST(Util, StandardInputLineInPiecesIsGatheredWithoutWaiting) {
         if (my_stdin_read_line(line, sizeof line, &length, input_available) != stdin_read::end)
             _exit(31);
         _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    });
 }
 
 // In a child process: descriptor 0 is a pipe left non-blocking, as a
 // controller may hand it over. A reader that must not wait comes back with
 // nothing; one that may wait waits for the line instead of failing.
 TEST(Util, NonBlockingStandardInputIsWaitedOn) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    expect_child_succeeds([] {
         int fds[2];
         if (pipe(fds) != 0 || dup2(fds[0], 0) < 0) _exit(10);
         if (fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK) != 0) _exit(11);
@@ -226,11 +228,7 @@ TEST(Util, NonBlockingStandardInputIsWaitedOn) {
         if (waitpid(writer, &status, 0) != writer || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             _exit(17);
         _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    });
 }
 
 TEST(Util, StandardInputReadErrorIsFatal) {
