@@ -112,14 +112,10 @@ TEST_F(UciStopConcurrency, PendingStopKeepsOnlyWhatMustWaitForTheBestmove) {
         bool served_at_once;
     };
     const Case cases[] = {
-        {"debug on", true},
-        {"uci", true},
-        {"no such command", true},
-        {"stop", true},
-        {"ponderhit", true},
-        {"go", true},  // the bare word is no command
-        {"position startpos", false},
-        {"setoption name MultiPV value 1", false},
+        {"debug on", true},           {"uci", true},
+        {"no such command", true},    {"stop", true},
+        {"ponderhit", true},          {"go", true},  // the bare word is no command
+        {"position startpos", false}, {"setoption name MultiPV value 1", false},
         {"ucinewgame", false},
     };
     const board_t board = oracle_board(wall_fen);
