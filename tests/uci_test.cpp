@@ -280,11 +280,10 @@ TEST_F(Uci, ShortClocksAnswerWithALegalMoveAndEndByTheirLimits) {
         engine_->write_line("ucinewgame");  // no help from the case before
         engine_->write_line(std::string("position fen ") + c.fen);
         expect_ready();
-        const double sent = EngineProcess::now();
         engine_->write_line(c.go);
-        const std::vector<std::string> lines = until_bestmove(c.clock + reply_wait);
-        // Only a search that runs on without its limit passes this; a loaded machine does not.
-        EXPECT_LT(EngineProcess::now() - sent, c.clock + 5.0) << "elapsed";
+        // A search that overruns its clock misses this; the slack covers the
+        // uncut first pass of depth 1, slow builds and a loaded machine.
+        const std::vector<std::string> lines = until_bestmove(c.clock + 5.0);
         EXPECT_EQ(oracle_legal_moves(oracle_board(c.fen)).count(best_move_of(lines.back())), 1u)
             << lines.back();
     }
