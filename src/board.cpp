@@ -1,6 +1,5 @@
 #include "board.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "attack.h"
@@ -79,7 +78,7 @@ void board_init_list(board_t* board) {
         }
         if (board->kind_count[kind_white_king + colour] != 1) illegal_position();
         if (board->kind_count[kind_white_bishop] >= white_bishop_warning) {
-            std::fputs("illegal position!\n", stdout);
+            my_stdout_write("illegal position!\n");
         }
         pieces[n] = 0;
         board->piece_list_len[colour] = n;

@@ -1,5 +1,4 @@
 #include <csignal>
-#include <cstdio>
 
 #include "attack.h"
 #include "book.h"
@@ -36,7 +35,7 @@ int main(int argc, char** argv) {
     my_random_init();
     // A controller that goes away must not end a search by a signal.
     std::signal(SIGPIPE, SIG_IGN);
-    std::fputs("Velkor 0.9 - based on Dravo.\n", stdout);
+    my_stdout_write("Velkor 0.9 - based on Dravo.\n");
     option_init();
 
     square_init();
@@ -53,8 +52,7 @@ int main(int argc, char** argv) {
 
     egbb_default_cache <<= 20;
     egbb_available = LoadEgbbLibrary(egbb_default_path, egbb_default_cache) != 0;
-    if (!egbb_available) std::fputs("EgbbProbe not Loaded!\n", stdout);
-    std::fflush(stdout);
+    if (!egbb_available) my_stdout_write("EgbbProbe not Loaded!\n");
 
     profile_wanted = argc > 1;
     if (!posix_run_with_large_stack(command_thread)) command_thread();

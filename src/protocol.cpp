@@ -3,9 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -33,16 +31,6 @@
 
 void (*send_capture_hook)(const char* line) = nullptr;
 
-// A controller that has gone away must not kill the engine by a signal in the
-// middle of a search; the write then just fails, and end of input follows.
-static void ignore_sigpipe_once() {
-    static const bool done = [] {
-        std::signal(SIGPIPE, SIG_IGN);
-        return true;
-    }();
-    (void)done;
-}
-
 void send(const char* format, ...) {
     // One byte more than the line for the newline, so a cut line keeps it.
     char send_buffer[send_buffer_size + 1];
@@ -59,19 +47,8 @@ void send(const char* format, ...) {
         return;
     }
 
-    ignore_sigpipe_once();
     send_buffer[length] = '\n';
-    const char* rest = send_buffer;
-    size_t left = static_cast<size_t>(length) + 1;
-    while (left > 0) {
-        const ssize_t written = write(1, rest, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return;  // the controller is gone; nothing else can be done here
-        }
-        rest += written;
-        left -= static_cast<size_t>(written);
-    }
+    my_stdout_write(send_buffer, static_cast<size_t>(length) + 1);
 }
 
 // ===========================================================================
@@ -113,7 +90,7 @@ bool begins_with(const char* line, const char* word) {
 // "quit" and end of input: the process ends at once, also under a searching
 // helper, so no static destructor runs beneath a running thread.
 [[noreturn]] void quit_process() {
-    std::fflush(stdout);
+    my_stdout_close();
     _exit(0);
 }
 
@@ -388,10 +365,7 @@ void parse_setoption(char* line) {
         egbb_available =
             LoadEgbbLibrary(option_get_string("Bitbases Path"),
                             egbb_cache_bytes(option_get_int("Bitbases Cache Size"))) != 0;
-        if (!egbb_available) {
-            std::fputs("EgbbProbe not Loaded!\n", stdout);
-            std::fflush(stdout);
-        }
+        if (!egbb_available) my_stdout_write("EgbbProbe not Loaded!\n");
     }
     if (protocol_init_done && my_string_equal(name, "Hash") &&
         option_get_int("Hash") >= trans_min_mb) {

@@ -1,15 +1,18 @@
 #include "util.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cassert>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 // Standard input is read from descriptor 0 through this buffer and never
 // through the stdio stream, so what the input test polls on the descriptor
@@ -169,6 +172,71 @@ bool my_stdin_skip_line(bool (*waiting)()) {
         if (got == stdin_fill::none) return false;
         if (got == stdin_fill::end) return true;  // the next read meets the end again
     }
+}
+
+// One text at a time, so the rest of a text that the output took in part
+// goes out before any other thread's.
+static std::mutex stdout_lock;
+// Held while a non-blocking output has part of a text, so that the end of
+// the process waits for its rest; a blocking write is never waited for.
+static std::mutex stdout_part_lock;
+
+// A controller that has gone away must not kill the engine by a signal in the
+// middle of a search; the write then just fails, and end of input follows.
+static void ignore_sigpipe_once() {
+    static const bool done = [] {
+        std::signal(SIGPIPE, SIG_IGN);
+        return true;
+    }();
+    (void)done;
+}
+
+static bool stdout_is_nonblocking() {
+    const int flags = fcntl(1, F_GETFL);
+    return flags >= 0 && (flags & O_NONBLOCK) != 0;
+}
+
+// False when the descriptor cannot be waited on; a closed reader shows as
+// ready, and the write after it fails.
+static bool wait_for_stdout_room() {
+    pollfd output = {1, POLLOUT, 0};
+    while (poll(&output, 1, -1) < 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
+void my_stdout_write(const char* text, size_t length) {
+    ignore_sigpipe_once();
+    const std::lock_guard<std::mutex> one_text(stdout_lock);
+    // Whatever a tool printed through stdio goes first.
+    std::fflush(stdout);
+    std::unique_lock<std::mutex> part(stdout_part_lock, std::defer_lock);
+    const bool nonblocking = stdout_is_nonblocking();
+    bool started = false;
+    while (length > 0) {
+        if (nonblocking && !part.owns_lock()) part.lock();
+        const ssize_t written = write(1, text, length);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return;
+            // Not a byte of it out yet: the end of the process need not wait.
+            if (!started && part.owns_lock()) part.unlock();
+            if (!wait_for_stdout_room()) return;
+            continue;
+        }
+        started = true;
+        text += written;
+        length -= static_cast<size_t>(written);
+    }
+}
+
+void my_stdout_write(const char* text) {
+    my_stdout_write(text, std::strlen(text));
+}
+
+void my_stdout_close() {
+    // Never released: the process ends right after.
+    stdout_part_lock.lock();
 }
 
 void* my_malloc(size_t size) {

@@ -47,6 +47,16 @@ bool util_input_buffered();
 // True when the line feed, or the end of input, was reached.
 bool my_stdin_skip_line(bool (*waiting)());
 
+// Writes text to standard output whole and in one piece against other
+// threads' texts. Where a non-blocking output has no room yet it waits for
+// room, as a blocking one would; a write error (the controller is gone)
+// drops the rest. Callable from any thread.
+void my_stdout_write(const char* text, size_t length);
+void my_stdout_write(const char* text);
+// Before the process ends at once: a text that a non-blocking output has
+// taken in part is finished first, and no text starts after it.
+void my_stdout_close();
+
 void* my_malloc(size_t size);
 [[noreturn]] void my_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

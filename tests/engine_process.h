@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -18,8 +19,12 @@
 
 // How the child starts, where a test needs more than the plain pipes.
 struct EngineStart {
-    std::string directory;           // its working directory; empty: the test's own
-    bool nonblocking_input = false;  // standard input handed over with O_NONBLOCK set
+    std::string directory;            // its working directory; empty: the test's own
+    bool nonblocking_input = false;   // standard input handed over with O_NONBLOCK set
+    bool nonblocking_output = false;  // standard output handed over with O_NONBLOCK set
+    // One socket as both standard input and output, O_NONBLOCK set: the flag
+    // of the one is the flag of the other, and a socket may take part of a line.
+    bool one_socket = false;
 };
 
 class EngineProcess {
@@ -27,7 +32,24 @@ class EngineProcess {
     explicit EngineProcess(const std::vector<std::string>& arguments = {},
                            const EngineStart& how = {}) {
         int to_child[2], from_child[2], errors[2];
-        if (pipe(to_child) != 0 || pipe(from_child) != 0 || pipe(errors) != 0) {
+        if (how.one_socket) {
+            int ends[2];
+            if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) {
+                ADD_FAILURE() << "socketpair";
+                return;
+            }
+            // Each side holds its end twice, one descriptor per direction, so
+            // the pipes' code below serves it unchanged.
+            to_child[0] = ends[1];
+            from_child[1] = dup(ends[1]);
+            to_child[1] = ends[0];
+            from_child[0] = dup(ends[0]);
+            socket_ = true;
+        } else if (pipe(to_child) != 0 || pipe(from_child) != 0) {
+            ADD_FAILURE() << "pipe";
+            return;
+        }
+        if (pipe(errors) != 0) {
             ADD_FAILURE() << "pipe";
             return;
         }
@@ -40,7 +62,9 @@ class EngineProcess {
                  {to_child[0], to_child[1], from_child[0], from_child[1], errors[0], errors[1]})
                 close(fd);
             if (!how.directory.empty() && chdir(how.directory.c_str()) != 0) _exit(126);
-            if (how.nonblocking_input && fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK) != 0)
+            const bool input_flag = how.nonblocking_input || how.one_socket;
+            if (input_flag && fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK) != 0) _exit(126);
+            if (how.nonblocking_output && fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK) != 0)
                 _exit(126);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(VELKOR_BINARY));
@@ -86,8 +110,11 @@ class EngineProcess {
         }
     }
 
+    // End of input; on a socket the engine can still write.
     void close_input() {
-        if (input_ >= 0) close(input_);
+        if (input_ < 0) return;
+        if (socket_) shutdown(input_, SHUT_WR);
+        close(input_);
         input_ = -1;
     }
 
@@ -177,6 +204,9 @@ class EngineProcess {
         return text;
     }
 
+    // What came after the last line end: a line cut off at the end of output.
+    const std::string& unterminated() const { return buffer_; }
+
     static double now() {
         timespec clock;
         clock_gettime(CLOCK_MONOTONIC, &clock);
@@ -190,5 +220,6 @@ class EngineProcess {
     int errors_ = -1;
     bool eof_ = false;
     bool reaped_ = false;
+    bool socket_ = false;
     std::string buffer_;
 };

@@ -22,6 +22,7 @@
 #include "option.h"
 #include "posix.h"
 #include "protocol.h"
+#include "protocol_lines.h"
 #include "search_full.h"
 #include "trans.h"
 #include "util.h"
@@ -303,19 +304,6 @@ TEST_F(SearchTest, OneLegalMoveEndsAfterDepthFour) {
 // ---------------------------------------------------------------------------
 // Progress lines
 // ---------------------------------------------------------------------------
-
-const std::regex multipv_line(
-    "info multipv [1-9][0-9]* depth [1-9][0-9]* seldepth [0-9]+ score (cp -?[0-9]+|mate "
-    "-?[1-9][0-9]*)"
-    "( lowerbound| upperbound)? time [0-9]+ nodes [0-9]+ pv [a-h][1-8][a-h][1-8][nbrq]?"
-    "( [a-h][1-8][a-h][1-8][nbrq]?)*");
-const std::regex other_lines[] = {
-    std::regex("info depth [1-9][0-9]*"),
-    std::regex("info depth [1-9][0-9]* seldepth [0-9]+ time [0-9]+ nodes [0-9]+ nps [0-9]+"),
-    std::regex("info currmove [a-h][1-8][a-h][1-8][nbrq]? currmovenumber [1-9][0-9]*"),
-    std::regex("info time [0-9]+ nodes [0-9]+ nps [0-9]+ cpuload [0-9]+"),
-    std::regex("info hashfull [0-9]+"),
-};
 
 void expect_lines_well_formed(const std::vector<std::string>& lines) {
     board_t* board = new board_t;

@@ -14,6 +14,22 @@
 constexpr double reply_wait = 10.0;  // seconds; generous for sanitizer builds
 inline constexpr char start_fen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
+// The whole answer to "uci".
+inline const std::vector<std::string> uci_answer = {
+    "id name Velkor 0.9",
+    "id author Pellarin",
+    "option name Hash type spin default 32 min 4 max 1024",
+    "option name Max threads type spin default 16 min 1 max 16",
+    "option name Search Time type spin default 0 min 0 max 3600",
+    "option name Search Depth type spin default 0 min 0 max 20",
+    "option name OwnBook type check default true",
+    "option name BookFile type string default performance.bin",
+    "option name Bitbases Path type string default c:/egbb/",
+    "option name Bitbases Cache Size type spin default 16 min 16 max 1024",
+    "option name MultiPV type spin default 1 min 1 max 10",
+    "uciok",
+};
+
 inline bool starts_with(const std::string& line, const std::string& prefix) {
     return line.rfind(prefix, 0) == 0;
 }

@@ -18,21 +18,7 @@ TEST_F(Uci, UciAnswerIsExact) {
     engine_->write_line("uci");
     bool found = false;
     const std::vector<std::string> lines = engine_->read_until_prefix("uciok", reply_wait, &found);
-    const std::vector<std::string> expected = {
-        "id name Velkor 0.9",
-        "id author Pellarin",
-        "option name Hash type spin default 32 min 4 max 1024",
-        "option name Max threads type spin default 16 min 1 max 16",
-        "option name Search Time type spin default 0 min 0 max 3600",
-        "option name Search Depth type spin default 0 min 0 max 20",
-        "option name OwnBook type check default true",
-        "option name BookFile type string default performance.bin",
-        "option name Bitbases Path type string default c:/egbb/",
-        "option name Bitbases Cache Size type spin default 16 min 16 max 1024",
-        "option name MultiPV type spin default 1 min 1 max 10",
-        "uciok",
-    };
-    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(lines, uci_answer);
 }
 
 TEST_F(Uci, CommandsThatMatchNothingGetNoReply) {
