@@ -160,12 +160,52 @@ bool stop_pending() {
     return protocol_in_search && thread_control[0].stop_request;
 }
 
-// The commands an idle engine alone serves, which the controller sent for the
-// time after this search, and "quit", which must not swallow its bestmove.
-bool waits_for_search_end(const char* line) {
-    return begins_with(line, "go ") || begins_with(line, "position ") ||
-           begins_with(line, "setoption ") || std::strcmp(line, "ucinewgame") == 0 ||
-           std::strcmp(line, "quit") == 0;
+enum class command_id {
+    debug,
+    go,
+    isready,
+    ponderhit,
+    position,
+    quit,
+    setoption,
+    stop,
+    uci,
+    ucinewgame
+};
+
+// When a command is served. One for an idle engine is dropped while a search
+// runs or its move is held. While a stop waits for its bestmove, such a
+// command, sent for the time after the search, is kept for after it, and so
+// is "quit", which must not swallow that bestmove.
+enum class served_when { always, idle, after_pending_stop };
+
+struct command_row {
+    const char* text;
+    bool whole_line;  // else the line begins with the text
+    command_id id;
+    served_when when;
+};
+
+// Tested in this order; the first that matches is served.
+constexpr command_row commands[] = {
+    {"debug ", false, command_id::debug, served_when::always},
+    {"go ", false, command_id::go, served_when::idle},
+    {"isready", true, command_id::isready, served_when::always},
+    {"ponderhit", true, command_id::ponderhit, served_when::always},
+    {"position ", false, command_id::position, served_when::idle},
+    {"quit", true, command_id::quit, served_when::after_pending_stop},
+    {"setoption ", false, command_id::setoption, served_when::idle},
+    {"stop", true, command_id::stop, served_when::always},
+    {"uci", true, command_id::uci, served_when::always},
+    {"ucinewgame", true, command_id::ucinewgame, served_when::idle},
+};
+
+const command_row* find_command(const char* line) {
+    for (const command_row& row : commands) {
+        if (row.whole_line ? std::strcmp(line, row.text) == 0 : begins_with(line, row.text))
+            return &row;
+    }
+    return nullptr;
 }
 
 void keep_for_search_end(const char* line) {
@@ -295,60 +335,67 @@ void loop_step() {
             kept = kept_input::end;
             return;
         }
-        if (stop_pending() && waits_for_search_end(input_line)) {
-            keep_for_search_end(input_line);
-            return;
-        }
     }
 
-    if (begins_with(input_line, "debug ")) {
-        // nothing
-    } else if (begins_with(input_line, "go ")) {
-        if (is_idle()) {
+    const command_row* command = find_command(input_line);
+    if (command == nullptr) return;
+    if (command->when != served_when::always && stop_pending()) {
+        keep_for_search_end(input_line);
+        return;
+    }
+    if (command->when == served_when::idle && !is_idle()) return;
+
+    switch (command->id) {
+        case command_id::debug:
+            break;
+        case command_id::go:
             init();
             parse_go(input_line);
-        }
-    } else if (std::strcmp(input_line, "isready") == 0) {
-        if (is_idle()) init();
-        send("readyok");
-    } else if (std::strcmp(input_line, "ponderhit") == 0) {
-        if (protocol_in_search) {
-            search_request.wait_for_stop = false;
-            protocol_hold_move = false;
-        } else if (protocol_move_pending) {
-            send_best_move();
-            protocol_move_pending = false;
-        }
-    } else if (begins_with(input_line, "position ")) {
-        if (is_idle()) {
+            break;
+        case command_id::isready:
+            if (is_idle()) init();
+            send("readyok");
+            break;
+        case command_id::ponderhit:
+            if (protocol_in_search) {
+                search_request.wait_for_stop = false;
+                protocol_hold_move = false;
+            } else if (protocol_move_pending) {
+                send_best_move();
+                protocol_move_pending = false;
+            }
+            break;
+        case command_id::position:
             init();
             parse_position(input_line);
-        }
-    } else if (std::strcmp(input_line, "quit") == 0) {
-        search_request.threads_exit = true;
-        resume_threads();
-        quit_process();
-    } else if (begins_with(input_line, "setoption ")) {
-        if (is_idle()) {
+            break;
+        case command_id::quit:
+            search_request.threads_exit = true;
+            resume_threads();
+            quit_process();
+        case command_id::setoption:
             parse_setoption(input_line);
             book_parameter();
             pst_init();
-        }
-    } else if (std::strcmp(input_line, "stop") == 0) {
-        if (protocol_in_search) {
-            for (int32_t t = 0; t < thread_count; t++) thread_control[t].stop_request = true;
-            protocol_hold_move = false;
-        } else if (protocol_move_pending) {
-            send_best_move();
-            protocol_move_pending = false;
-        }
-    } else if (std::strcmp(input_line, "uci") == 0) {
-        send("id name Velkor 0.9");
-        send("id author Pellarin");
-        option_list();
-        send("uciok");
-    } else if (std::strcmp(input_line, "ucinewgame") == 0) {
-        if (is_idle() && protocol_init_done) trans_clear(&trans_table);
+            break;
+        case command_id::stop:
+            if (protocol_in_search) {
+                for (int32_t t = 0; t < thread_count; t++) thread_control[t].stop_request = true;
+                protocol_hold_move = false;
+            } else if (protocol_move_pending) {
+                send_best_move();
+                protocol_move_pending = false;
+            }
+            break;
+        case command_id::uci:
+            send("id name Velkor 0.9");
+            send("id author Pellarin");
+            option_list();
+            send("uciok");
+            break;
+        case command_id::ucinewgame:
+            if (protocol_init_done) trans_clear(&trans_table);
+            break;
     }
 }
 
