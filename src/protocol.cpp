@@ -186,7 +186,7 @@ struct command_row {
     served_when when;
 };
 
-// Tested in this order; the first that matches is served.
+// Rows are tried top down: a line is the command of the first it matches.
 constexpr command_row commands[] = {
     {"debug ", false, command_id::debug, served_when::always},
     {"go ", false, command_id::go, served_when::idle},
@@ -235,8 +235,8 @@ int32_t bounded_depth(int64_t value) {
     return static_cast<int32_t>(value > go_depth_bound ? go_depth_bound : value < -1 ? -1 : value);
 }
 
-// The number a word of "go" begins with: a word that does not begin with one,
-// white space first or after its sign, reads as 0.
+// The number at the start of a "go" word, or 0 where no digit starts it or
+// follows its sign (white space there too gives 0).
 int64_t go_number(const char* word) {
     const char* digits = *word == '-' || *word == '+' ? word + 1 : word;
     return *digits >= '0' && *digits <= '9' ? my_atoll(word) : 0;

@@ -310,8 +310,8 @@ int display_slot(const best_line_t* line, int count) {
     return outranks(line->depth, line->score, &display_lines[slot]) ? slot : -1;
 }
 
-// Under display_lock: the first `count` displayed lines that a thread has
-// filed, each with the bound word of the line that made the last change.
+// Under display_lock: prints the first `count` displayed lines that have
+// been filed; all of them carry the bound word of the latest change.
 void send_display_lines(int count) {
     const char* word = bound_word(display_bound);
     for (int j = 0; j < count && j < max_lines; j++) {

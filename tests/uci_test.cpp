@@ -230,8 +230,8 @@ TEST_F(Uci, TimedSearchesEndWithinTheirLimits) {
     }
 }
 
-// A negative time, as some controllers send after a flag fall, counts as none:
-// the search runs until "stop".
+// A controller may send a time below zero once a player's time has run out;
+// the engine reads it as no time at all and searches until "stop".
 TEST_F(Uci, NegativeClockSearchesUntilStop) {
     engine_->write_line("setoption name OwnBook value false");
     engine_->write_line("position startpos");
