@@ -140,7 +140,7 @@ std::string numbered_line(int writer, int i) {
            std::string(static_cast<size_t>((i * 337) % 3000), 'a' + static_cast<char>(writer));
 }
 
-TEST(ProtocolSend, NonBlockingOutputGetsEveryLineWholeFromEveryThread) {
+TEST(ProtocolSendConcurrency, NonBlockingOutputGetsEveryLineWholeFromEveryThread) {
     constexpr int writers = 4;
     constexpr int lines_each = 300;
     size_t total = 0;

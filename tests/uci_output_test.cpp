@@ -29,7 +29,7 @@ const Output outputs[] = {
 const std::regex bestmove_line(
     "bestmove [a-h][1-8][a-h][1-8][nbrq]?( ponder [a-h][1-8][a-h][1-8][nbrq]?)?");
 
-class UciOutput : public Uci, public ::testing::WithParamInterface<Output> {
+class UciOutputConcurrency : public Uci, public ::testing::WithParamInterface<Output> {
    protected:
     void SetUp() override { start({}, GetParam().how); }
 
@@ -81,11 +81,11 @@ std::string output_name(const ::testing::TestParamInfo<Output>& output) {
     return output.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, UciOutput, ::testing::ValuesIn(outputs), output_name);
+INSTANTIATE_TEST_SUITE_P(Outputs, UciOutputConcurrency, ::testing::ValuesIn(outputs), output_name);
 
 // Far more answers than the output holds, then a search: all of them come,
 // whole and in order, and the search still ends with its bestmove.
-TEST_P(UciOutput, AnswersBeyondWhatTheOutputHoldsAllArrive) {
+TEST_P(UciOutputConcurrency, AnswersBeyondWhatTheOutputHoldsAllArrive) {
     bool first = true;
     for (const char* threads : {"1", "8"}) {
         for (bool quit : {true, false}) {
@@ -125,7 +125,7 @@ TEST_P(UciOutput, AnswersBeyondWhatTheOutputHoldsAllArrive) {
 
 // Eight threads with ten lines each fill the output while nobody reads; then
 // the search is stopped, or the engine told to end, at that worst moment.
-TEST_P(UciOutput, FullOutputDuringAnEightThreadSearch) {
+TEST_P(UciOutputConcurrency, FullOutputDuringAnEightThreadSearch) {
     const char fen[] = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R b KQ - 0 8";
     struct Ending {
         const char* text;  // sent while the output is full
@@ -175,7 +175,7 @@ TEST_P(UciOutput, FullOutputDuringAnEightThreadSearch) {
 // The lines written outside the protocol's own formatter, the bitbase reload's
 // notice and the position warning, come whole and in their place among many
 // answers.
-TEST_P(UciOutput, NoticesComeInTheirPlaceAmongManyAnswers) {
+TEST_P(UciOutputConcurrency, NoticesComeInTheirPlaceAmongManyAnswers) {
     send_uci(200);
     engine_->write_line("setoption name Bitbases Path value ./no-such-directory/");
     send_uci(200);
