@@ -8,10 +8,12 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -22,9 +24,11 @@ struct EngineStart {
     std::string directory;            // its working directory; empty: the test's own
     bool nonblocking_input = false;   // standard input handed over with O_NONBLOCK set
     bool nonblocking_output = false;  // standard output handed over with O_NONBLOCK set
-    // One socket as both standard input and output, O_NONBLOCK set: the flag
-    // of the one is the flag of the other, and a socket may take part of a line.
-    bool one_socket = false;
+    // One stream as both standard input and output, with O_NONBLOCK set: the
+    // flag of the one is then the flag of the other, and such a stream may
+    // take only part of a line.
+    enum class OneStream { none, socket, terminal };
+    OneStream one_stream = OneStream::none;
 };
 
 class EngineProcess {
@@ -32,10 +36,11 @@ class EngineProcess {
     explicit EngineProcess(const std::vector<std::string>& arguments = {},
                            const EngineStart& how = {}) {
         int to_child[2], from_child[2], errors[2];
-        if (how.one_socket) {
+        one_stream_ = how.one_stream;
+        if (one_stream_ != EngineStart::OneStream::none) {
             int ends[2];
-            if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) {
-                ADD_FAILURE() << "socketpair";
+            if (!open_one_stream(one_stream_, ends)) {
+                ADD_FAILURE() << "one stream";
                 return;
             }
             // Each side holds its end twice, one descriptor per direction, so
@@ -44,7 +49,6 @@ class EngineProcess {
             from_child[1] = dup(ends[1]);
             to_child[1] = ends[0];
             from_child[0] = dup(ends[0]);
-            socket_ = true;
         } else if (pipe(to_child) != 0 || pipe(from_child) != 0) {
             ADD_FAILURE() << "pipe";
             return;
@@ -62,7 +66,8 @@ class EngineProcess {
                  {to_child[0], to_child[1], from_child[0], from_child[1], errors[0], errors[1]})
                 close(fd);
             if (!how.directory.empty() && chdir(how.directory.c_str()) != 0) _exit(126);
-            const bool input_flag = how.nonblocking_input || how.one_socket;
+            const bool input_flag =
+                how.nonblocking_input || how.one_stream != EngineStart::OneStream::none;
             if (input_flag && fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK) != 0) _exit(126);
             if (how.nonblocking_output && fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK) != 0)
                 _exit(126);
@@ -110,10 +115,12 @@ class EngineProcess {
         }
     }
 
-    // End of input; on a socket the engine can still write.
+    // End of input; on one stream the engine can still write.
     void close_input() {
         if (input_ < 0) return;
-        if (socket_) shutdown(input_, SHUT_WR);
+        if (one_stream_ == EngineStart::OneStream::socket) shutdown(input_, SHUT_WR);
+        // A terminal's end-of-file character, at the start of a line.
+        if (one_stream_ == EngineStart::OneStream::terminal) write_raw("\x04");
         close(input_);
         input_ = -1;
     }
@@ -214,12 +221,27 @@ class EngineProcess {
     }
 
    private:
+    // ends[0] the controller's, ends[1] the engine's. The terminal passes
+    // lines through as they are: no echo, no output translation.
+    static bool open_one_stream(EngineStart::OneStream kind, int ends[2]) {
+        if (kind == EngineStart::OneStream::socket)
+            return socketpair(AF_UNIX, SOCK_STREAM, 0, ends) == 0;
+        ends[0] = posix_openpt(O_RDWR | O_NOCTTY);
+        if (ends[0] < 0 || grantpt(ends[0]) != 0 || unlockpt(ends[0]) != 0) return false;
+        ends[1] = open(ptsname(ends[0]), O_RDWR | O_NOCTTY);
+        termios mode;
+        if (ends[1] < 0 || tcgetattr(ends[1], &mode) != 0) return false;
+        mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+        mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        return tcsetattr(ends[1], TCSANOW, &mode) == 0;
+    }
+
     pid_t pid_ = -1;
     int input_ = -1;
     int output_ = -1;
     int errors_ = -1;
     bool eof_ = false;
     bool reaped_ = false;
-    bool socket_ = false;
+    EngineStart::OneStream one_stream_ = EngineStart::OneStream::none;
     std::string buffer_;
 };

@@ -1,9 +1,10 @@
 // A controller may hand over a standard output with O_NONBLOCK set and read it
 // late: every line must still reach it whole, once and in order, also where
-// one socket is both standard streams and takes only part of a line.
+// one socket or terminal is both standard streams and takes only part of a line.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -22,9 +23,14 @@ struct Output {
 };
 
 const Output outputs[] = {
-    {"NonBlockingPipe", {"", false, true, false}},
-    {"OneNonBlockingSocket", {"", false, false, true}},
+    {"NonBlockingPipe", {"", false, true, EngineStart::OneStream::none}},
+    {"OneNonBlockingSocket", {"", false, false, EngineStart::OneStream::socket}},
+    {"OneNonBlockingTerminal", {"", false, false, EngineStart::OneStream::terminal}},
 };
+
+void PrintTo(const Output& output, std::ostream* stream) {
+    *stream << output.name;
+}
 
 const std::regex bestmove_line(
     "bestmove [a-h][1-8][a-h][1-8][nbrq]?( ponder [a-h][1-8][a-h][1-8][nbrq]?)?");
