@@ -211,6 +211,20 @@ int bytes_waiting(int fd) {
     return count;
 }
 
+// A child process whose standard output is `output`: one thread writes text
+// there, and once a byte comes on `go` the process ends as "quit" ends it.
+pid_t write_then_end_in_child(int output, bool nonblocking, const std::string& text, int go) {
+    const pid_t child = fork();
+    if (child != 0) return child;
+    dup2(output, 1);
+    if (nonblocking) fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
+    std::thread([&text] { my_stdout_write(text.data(), text.size()); }).detach();
+    char byte;
+    if (read(go, &byte, 1) != 1) _exit(3);
+    my_stdout_close();
+    _exit(0);
+}
+
 // The process ends at once on "quit"; a text that a non-blocking output has
 // taken in part must still go out whole first.
 TEST(ProtocolSend, EndOfProcessFinishesATextAlreadyInPart) {
@@ -218,25 +232,14 @@ TEST(ProtocolSend, EndOfProcessFinishesATextAlreadyInPart) {
     int ends[2], go[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
     ASSERT_EQ(pipe(go), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(ends[1], 1);
-        fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
-        std::thread([&text] { my_stdout_write(text.data(), text.size()); }).detach();
-        char byte;
-        if (read(go[0], &byte, 1) != 1) _exit(3);
-        my_stdout_close();
-        _exit(0);
-    }
+    const pid_t child = write_then_end_in_child(ends[1], true, text, go[0]);
     close(ends[1]);
     // Part of the text is out, and the rest waits for room.
     while (bytes_waiting(ends[0]) == 0) usleep(1000);
     ASSERT_EQ(write(go[1], "x", 1), 1);
     EXPECT_EQ(read_all(ends[0]), text);
     EXPECT_EQ(exit_code_of(child), 0);
-    close(ends[0]);
-    close(go[0]);
-    close(go[1]);
+    for (int fd : {ends[0], go[0], go[1]}) close(fd);
 }
 
 // A blocking output is not waited for at the end: a controller that no longer
@@ -248,22 +251,13 @@ TEST(ProtocolSend, EndOfProcessDoesNotWaitForABlockingOutput) {
     const int capacity = fcntl(ends[1], F_GETPIPE_SZ);
     ASSERT_GT(capacity, 0);
     const std::string text(static_cast<size_t>(capacity) * 2, 'q');
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(ends[1], 1);
-        std::thread([&text] { my_stdout_write(text.data(), text.size()); }).detach();
-        char byte;
-        if (read(go[0], &byte, 1) != 1) _exit(3);
-        my_stdout_close();
-        _exit(0);
-    }
+    const pid_t child = write_then_end_in_child(ends[1], false, text, go[0]);
     close(ends[1]);
+    // The output is full, and the writer waits inside its write.
     while (bytes_waiting(ends[0]) < capacity) usleep(1000);
     ASSERT_EQ(write(go[1], "x", 1), 1);
     EXPECT_EQ(exit_code_of(child), 0);
-    close(ends[0]);
-    close(go[0]);
-    close(go[1]);
+    for (int fd : {ends[0], go[0], go[1]}) close(fd);
 }
 
 TEST(InputAvailable, EmptyPipeIsNotWaiting) {
