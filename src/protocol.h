@@ -12,9 +12,9 @@
 constexpr int send_buffer_size = 4096;  // bytes of one line, its string end included
 
 // Formats one protocol line (without its newline) and writes it, newline
-// added, to standard output in a single write, so lines of different threads
-// never mix. A line longer than the buffer is cut. Outside text goes in
-// through "%s", never as the format. Callable from any thread.
+// added, to standard output whole through my_stdout_write, so lines of
+// different threads never mix. A line longer than the buffer is cut. Outside
+// text goes in through "%s", never as the format. Callable from any thread.
 void send(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Tests capture the lines here instead of standard output: when set, each

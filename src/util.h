@@ -53,8 +53,8 @@ bool my_stdin_skip_line(bool (*waiting)());
 // drops the rest. Callable from any thread.
 void my_stdout_write(const char* text, size_t length);
 void my_stdout_write(const char* text);
-// Before the process ends at once: a text that a non-blocking output has
-// taken in part is finished first, and no text starts after it.
+// Before the process ends at once: waits for the rest of a text that a
+// non-blocking output has taken in part, and starts no other there.
 void my_stdout_close();
 
 void* my_malloc(size_t size);
