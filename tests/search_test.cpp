@@ -312,10 +312,7 @@ void expect_lines_well_formed(const std::vector<std::string>& lines) {
             EXPECT_TRUE(play_line(words_after(line, " pv "), board)) << "illegal pv: " << line;
             continue;
         }
-        bool known = false;
-        for (const std::regex& pattern : other_lines)
-            known = known || std::regex_match(line, pattern);
-        EXPECT_TRUE(known) << "unknown line: " << line;
+        EXPECT_TRUE(is_progress_line(line)) << "unknown line: " << line;
     }
     delete board;
 }
