@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdarg>
 #include <cstdlib>
@@ -179,7 +180,10 @@ bool my_stdin_skip_line(bool (*waiting)()) {
 static std::mutex stdout_lock;
 // Held while a non-blocking output has part of a text, so that the end of
 // the process waits for its rest; a blocking write is never waited for.
-static std::mutex stdout_part_lock;
+static std::timed_mutex stdout_part_lock;
+// How long the end of the process waits for that rest: a controller that has
+// stopped reading must not keep the engine alive.
+constexpr std::chrono::seconds stdout_close_wait{1};
 
 // A controller that has gone away must not kill the engine by a signal in the
 // middle of a search; the write then just fails, and end of input follows.
@@ -208,9 +212,11 @@ static bool wait_for_stdout_room() {
 void my_stdout_write(const char* text, size_t length) {
     ignore_sigpipe_once();
     const std::lock_guard<std::mutex> one_text(stdout_lock);
-    // Whatever a tool printed through stdio goes first.
+    // Keeps a tool's own stdio output ahead of this text, where that output is
+    // blocking: on a non-blocking one fflush may give up for want of room. The
+    // engine's stdio output is unbuffered and holds nothing here.
     std::fflush(stdout);
-    std::unique_lock<std::mutex> part(stdout_part_lock, std::defer_lock);
+    std::unique_lock<std::timed_mutex> part(stdout_part_lock, std::defer_lock);
     const bool nonblocking = stdout_is_nonblocking();
     bool started = false;
     while (length > 0) {
@@ -235,8 +241,8 @@ void my_stdout_write(const char* text) {
 }
 
 void my_stdout_close() {
-    // Never released: the process ends right after.
-    stdout_part_lock.lock();
+    // Never released: the process ends right after, with or without it.
+    (void)stdout_part_lock.try_lock_for(stdout_close_wait);
 }
 
 void* my_malloc(size_t size) {

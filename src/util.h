@@ -53,8 +53,9 @@ bool my_stdin_skip_line(bool (*waiting)());
 // drops the rest. Callable from any thread.
 void my_stdout_write(const char* text, size_t length);
 void my_stdout_write(const char* text);
-// Before the process ends at once: waits for the rest of a text that a
-// non-blocking output has taken in part, and starts no other there.
+// Before the process ends at once: waits, a second at most, for the rest of a
+// text that a non-blocking output has taken in part; once that is out, no
+// other text starts there.
 void my_stdout_close();
 
 void* my_malloc(size_t size);
