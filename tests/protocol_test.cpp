@@ -7,11 +7,13 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -103,92 +105,10 @@ TEST(ProtocolSend, CaptureHookTakesTheLineInstead) {
     EXPECT_EQ(seen, "readyok 7");
 }
 
-// Descriptor 1 on a pipe or on one end of a socket pair, O_NONBLOCK set, for
-// the test's lifetime. The socket's small send buffer makes it take long
-// lines in parts.
-class NonBlockingStdout {
-   public:
-    explicit NonBlockingStdout(bool socket) {
-        if (socket) {
-            EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends_), 0);
-            const int size = 4096;
-            setsockopt(ends_[1], SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
-        } else {
-            EXPECT_EQ(pipe(ends_), 0);
-        }
-        fcntl(ends_[1], F_SETFL, fcntl(ends_[1], F_GETFL) | O_NONBLOCK);
-        saved_ = dup(1);
-        dup2(ends_[1], 1);
-        close(ends_[1]);
-    }
-    ~NonBlockingStdout() {
-        dup2(saved_, 1);
-        close(saved_);
-        close(ends_[0]);
-    }
-    int reader() const { return ends_[0]; }
-
-   private:
-    int ends_[2] = {-1, -1};
-    int saved_ = -1;
-};
-
-// The i-th line of writer w: its own length, so a cut or a mix shows.
-std::string numbered_line(int writer, int i) {
-    const std::string head = std::to_string(writer) + " " + std::to_string(i) + " ";
-    return head +
-           std::string(static_cast<size_t>((i * 337) % 3000), 'a' + static_cast<char>(writer));
-}
-
-TEST(ProtocolSendConcurrency, NonBlockingOutputGetsEveryLineWholeFromEveryThread) {
-    constexpr int writers = 4;
-    constexpr int lines_each = 300;
-    size_t total = 0;
-    for (int w = 0; w < writers; w++)
-        for (int i = 0; i < lines_each; i++) total += numbered_line(w, i).size() + 1;
-
-    for (bool socket : {false, true}) {
-        SCOPED_TRACE(socket ? "socket" : "pipe");
-        NonBlockingStdout out(socket);
-        std::atomic<int> done{0};
-        std::vector<std::thread> threads;
-        for (int w = 0; w < writers; w++) {
-            threads.emplace_back([w, &done] {
-                for (int i = 0; i < lines_each; i++) send("%s", numbered_line(w, i).c_str());
-                done++;
-            });
-        }
-        // Nobody reads at first: the output fills, and the writers must wait.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::string text;
-        char chunk[700];
-        for (;;) {
-            pollfd ready = {out.reader(), POLLIN, 0};
-            if (poll(&ready, 1, 100) > 0) {
-                const ssize_t got = read(out.reader(), chunk, sizeof(chunk));
-                if (got <= 0) break;
-                text.append(chunk, static_cast<size_t>(got));
-            } else if (done == writers) {
-                break;  // all written, all read
-            }
-        }
-        for (std::thread& thread : threads) thread.join();
-        ASSERT_EQ(text.size(), total);
-
-        std::istringstream lines(text);
-        std::string line;
-        int next[writers] = {};
-        while (std::getline(lines, line)) {
-            std::istringstream words(line);
-            int w = -1, i = -1;
-            words >> w >> i;
-            ASSERT_TRUE(w >= 0 && w < writers) << line.substr(0, 40);
-            ASSERT_EQ(i, next[w]) << "writer " << w;
-            ASSERT_EQ(line, numbered_line(w, i));
-            next[w]++;
-        }
-        for (int w = 0; w < writers; w++) EXPECT_EQ(next[w], lines_each);
-    }
+double now_seconds() {
+    timespec clock;
+    clock_gettime(CLOCK_MONOTONIC, &clock);
+    return static_cast<double>(clock.tv_sec) + static_cast<double>(clock.tv_nsec) * 1e-9;
 }
 
 // A child process's exit code, or -1 when it has not ended within ten seconds
@@ -211,9 +131,236 @@ int bytes_waiting(int fd) {
     return count;
 }
 
+// True once bytes wait at fd, false when none came within `seconds`.
+bool wait_for_bytes(int fd, double seconds) {
+    const double deadline = now_seconds() + seconds;
+    while (bytes_waiting(fd) == 0) {
+        if (now_seconds() > deadline) return false;
+        usleep(1000);
+    }
+    return true;
+}
+
+// What arrives at fd until the end of output, or until `seconds` have passed
+// (then *ended is false). A terminal whose other side is all closed reads
+// EIO: that is its end of output. Small pieces make room come in small
+// steps, so a writer gets it in parts.
+std::string read_to_end(int fd, double seconds, bool* ended = nullptr, size_t piece = 65536) {
+    const double deadline = now_seconds() + seconds;
+    std::string text;
+    std::vector<char> chunk(piece);
+    bool end = false;
+    for (;;) {
+        const double left = deadline - now_seconds();
+        if (left <= 0.0) break;
+        pollfd ready = {fd, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(left * 1000.0) + 1) <= 0) continue;
+        const ssize_t got = read(fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            end = true;
+            break;
+        }
+        text.append(chunk.data(), static_cast<size_t>(got));
+    }
+    if (ended != nullptr) *ended = end;
+    return text;
+}
+
+// Empty when got is want, else where they part, without printing either.
+std::string difference(const std::string& got, const std::string& want) {
+    size_t same = 0;
+    while (same < got.size() && same < want.size() && got[same] == want[same]) same++;
+    if (same == got.size() && same == want.size()) return "";
+    return std::to_string(got.size()) + " bytes for " + std::to_string(want.size()) +
+           ", alike up to byte " + std::to_string(same);
+}
+
+// The kinds of standard output a controller may hand over; each takes a
+// line in part where it is short of room.
+enum class Output { socket, pipe, terminal };
+
+const char* name_of(Output kind) {
+    switch (kind) {
+        case Output::socket:
+            return "socket";
+        case Output::pipe:
+            return "pipe";
+        case Output::terminal:
+            return "terminal";
+    }
+    return "?";
+}
+
+// ends[0] the reader's, ends[1] the writer's. A socket's send buffer is set
+// where send_buffer > 0. The terminal passes bytes through as they are: no
+// echo, no output translation.
+bool open_output(Output kind, int ends[2], int send_buffer = 0) {
+    if (kind == Output::pipe) return pipe(ends) == 0;
+    if (kind == Output::socket) {
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return false;
+        return send_buffer <= 0 ||
+               setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof(send_buffer)) == 0;
+    }
+    ends[0] = posix_openpt(O_RDWR | O_NOCTTY);
+    if (ends[0] < 0 || grantpt(ends[0]) != 0 || unlockpt(ends[0]) != 0) return false;
+    ends[1] = open(ptsname(ends[0]), O_RDWR | O_NOCTTY);
+    termios mode;
+    if (ends[1] < 0 || tcgetattr(ends[1], &mode) != 0) return false;
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    return tcsetattr(ends[1], TCSANOW, &mode) == 0;
+}
+
+// Writes filler bytes to the non-blocking writer until it takes none; the
+// count, or 0 when it never settled. A terminal hands what it took on to its
+// reader's side a moment later and so has room again: full is when that has
+// stopped.
+size_t fill_to_brim(int reader, int writer) {
+    const std::string chunk(4096, 'f');
+    size_t filled = 0;
+    int last_waiting = -1;
+    for (int round = 0, settled = 0; settled < 3; round++) {
+        if (round == 250) return 0;
+        size_t taken = 0;
+        for (size_t size : {chunk.size(), size_t{1}}) {
+            ssize_t written;
+            while ((written = write(writer, chunk.data(), size)) > 0)
+                taken += static_cast<size_t>(written);
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return 0;
+        }
+        filled += taken;
+        usleep(20000);
+        const int waiting = bytes_waiting(reader);
+        settled = taken == 0 && waiting == last_waiting ? settled + 1 : 0;
+        last_waiting = waiting;
+    }
+    return filled;
+}
+
+// The i-th line of writer w: its own length, at least `least` bytes after its
+// numbers, so a cut or a mix shows.
+std::string numbered_line(int writer, int i, size_t least = 0) {
+    const std::string head = std::to_string(writer) + " " + std::to_string(i) + " ";
+    return head + std::string(least + static_cast<size_t>((i * 337) % 3000),
+                              'a' + static_cast<char>(writer));
+}
+
+constexpr int line_writers = 4;
+constexpr int lines_each = 300;
+
+// A child process whose standard output is `output`, where line_writers
+// threads write lines_each lines each, through send() or, for texts longer
+// than send() takes, straight through the writer; it ends when all are out.
+pid_t write_lines_in_child(int output, int reader, bool nonblocking, size_t least) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child != 0) return child;
+    close(reader);
+    dup2(output, 1);
+    close(output);
+    if (nonblocking && fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK) != 0) _exit(3);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < line_writers; w++) {
+        threads.emplace_back([w, least] {
+            for (int i = 0; i < lines_each; i++) {
+                const std::string line = numbered_line(w, i, least);
+                if (least == 0) {
+                    send("%s", line.c_str());
+                } else {
+                    const std::string text = line + "\n";
+                    my_stdout_write(text.data(), text.size());
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    _exit(0);
+}
+
+// Empty when text holds every writer's lines once each, whole, unmixed and
+// in their order; else the first fault, briefly.
+std::string first_fault(const std::string& text, size_t least) {
+    std::istringstream lines(text);
+    std::string line;
+    int next[line_writers] = {};
+    for (int n = 0; std::getline(lines, line); n++) {
+        std::istringstream words(line);
+        int w = -1, i = -1;
+        words >> w >> i;
+        const std::string where = "line " + std::to_string(n) + " (writer " + std::to_string(w) +
+                                  ", number " + std::to_string(i) + ", " +
+                                  std::to_string(line.size()) + " bytes, \"" + line.substr(0, 24) +
+                                  "\"): ";
+        if (w < 0 || w >= line_writers) return where + "no writer's";
+        if (i != next[w]) return where + "writer's next is " + std::to_string(next[w]);
+        const std::string want = numbered_line(w, i, least);
+        if (line != want) return where + "cut or mixed, not its " + std::to_string(want.size());
+        next[w]++;
+    }
+    if (!text.empty() && text.back() != '\n') return "the last line has no line end";
+    for (int w = 0; w < line_writers; w++)
+        if (next[w] != lines_each)
+            return "writer " + std::to_string(w) + ": " + std::to_string(next[w]) + " lines";
+    return "";
+}
+
+struct LinesRow {
+    const char* name;
+    Output kind;
+    bool nonblocking;
+    int send_buffer;
+    // Texts longer than the send buffer: a blocking socket takes each one's
+    // write in pieces, and only the writer's one text at a time keeps other
+    // threads' pieces from coming between them.
+    bool longer_than_buffer;
+};
+
+void check_lines_of_every_thread(const LinesRow& row, double seconds) {
+    int ends[2];
+    ASSERT_TRUE(open_output(row.kind, ends, row.send_buffer));
+    size_t least = 0;
+    if (row.longer_than_buffer) {
+        int buffer = 0;
+        socklen_t size = sizeof(buffer);
+        ASSERT_EQ(getsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &buffer, &size), 0);
+        least = static_cast<size_t>(buffer) + 1;
+    }
+    const pid_t child = write_lines_in_child(ends[1], ends[0], row.nonblocking, least);
+    close(ends[1]);
+    // Nobody reads at first: the output fills, and the writers must wait.
+    usleep(100000);
+    bool ended = false;
+    const std::string text = read_to_end(ends[0], seconds, &ended, 700);
+    close(ends[0]);
+    EXPECT_TRUE(ended) << "the writers had not finished; " << text.size() << " bytes came";
+    EXPECT_EQ(exit_code_of(child), 0);
+    EXPECT_EQ(first_fault(text, least), "");
+}
+
+TEST(ProtocolSendConcurrency, EveryOutputGetsEveryLineWholeFromEveryThread) {
+    const LinesRow rows[] = {
+        {"non-blocking pipe", Output::pipe, true, 0, false},
+        // The small send buffer makes it take long lines in parts.
+        {"non-blocking socket", Output::socket, true, 4096, false},
+        // A size of 1 gets the smallest the kernel allows.
+        {"blocking socket", Output::socket, false, 1, true},
+    };
+    for (const LinesRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Far more than a row needs: a writer that hangs fails its row, and
+        // the next rows still get their own time.
+        check_lines_of_every_thread(row, 20.0);
+    }
+}
+
 // A child process whose standard output is `output`: one thread writes text
 // there, and once a byte comes on `go` the process ends as "quit" ends it.
-pid_t write_then_end_in_child(int output, bool nonblocking, const std::string& text, int go) {
+// Where `closed` is given, the child first says there that my_stdout_close()
+// has returned, and ends at the next byte on `go`.
+pid_t write_then_end_in_child(int output, bool nonblocking, const std::string& text, int go,
+                              int closed = -1) {
+    std::fflush(stdout);
     const pid_t child = fork();
     if (child != 0) return child;
     dup2(output, 1);
@@ -222,24 +369,98 @@ pid_t write_then_end_in_child(int output, bool nonblocking, const std::string& t
     char byte;
     if (read(go, &byte, 1) != 1) _exit(3);
     my_stdout_close();
+    if (closed >= 0 && (write(closed, "c", 1) != 1 || read(go, &byte, 1) != 1)) _exit(4);
     _exit(0);
 }
+
+// Bytes that tell where in it a cut falls.
+std::string long_text() {
+    std::string text(1 << 20, ' ');
+    for (size_t i = 0; i < text.size(); i++) text[i] = static_cast<char>('a' + i % 23);
+    return text;
+}
+
+const Output every_output[] = {Output::socket, Output::pipe, Output::terminal};
 
 // The process ends at once on "quit"; a text that a non-blocking output has
 // taken in part must still go out whole first.
 TEST(ProtocolSend, EndOfProcessFinishesATextAlreadyInPart) {
-    const std::string text(1 << 20, 'q');
-    int ends[2], go[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
-    ASSERT_EQ(pipe(go), 0);
-    const pid_t child = write_then_end_in_child(ends[1], true, text, go[0]);
-    close(ends[1]);
-    // Part of the text is out, and the rest waits for room.
-    while (bytes_waiting(ends[0]) == 0) usleep(1000);
-    ASSERT_EQ(write(go[1], "x", 1), 1);
-    EXPECT_EQ(read_all(ends[0]), text);
-    EXPECT_EQ(exit_code_of(child), 0);
-    for (int fd : {ends[0], go[0], go[1]}) close(fd);
+    const std::string text = long_text();
+    for (Output kind : every_output) {
+        SCOPED_TRACE(name_of(kind));
+        int ends[2], go[2];
+        ASSERT_TRUE(open_output(kind, ends));
+        ASSERT_EQ(pipe(go), 0);
+        const pid_t child = write_then_end_in_child(ends[1], true, text, go[0]);
+        close(ends[1]);
+        // Part of the text is out, and the rest waits for room.
+        ASSERT_TRUE(wait_for_bytes(ends[0], 10.0));
+        ASSERT_EQ(write(go[1], "x", 1), 1);
+        EXPECT_EQ(difference(read_to_end(ends[0], 10.0), text), "");
+        EXPECT_EQ(exit_code_of(child), 0);
+        for (int fd : {ends[0], go[0], go[1]}) close(fd);
+    }
+}
+
+// A controller that sent "quit" and reads no more, its end still open, must
+// see the engine end all the same: the rest of the text is given up.
+TEST(ProtocolSend, EndOfProcessGivesUpATextInPartThatNobodyReads) {
+    const std::string text = long_text();
+    for (Output kind : every_output) {
+        SCOPED_TRACE(name_of(kind));
+        int ends[2], go[2];
+        ASSERT_TRUE(open_output(kind, ends));
+        ASSERT_EQ(pipe(go), 0);
+        const pid_t child = write_then_end_in_child(ends[1], true, text, go[0]);
+        close(ends[1]);
+        ASSERT_TRUE(wait_for_bytes(ends[0], 10.0));
+        ASSERT_EQ(write(go[1], "x", 1), 1);
+        EXPECT_EQ(exit_code_of(child), 0);
+        bool ended = false;
+        const std::string got = read_to_end(ends[0], 10.0, &ended);
+        EXPECT_TRUE(ended);
+        EXPECT_GT(got.size(), 0u);
+        EXPECT_LT(got.size(), text.size());
+        EXPECT_EQ(difference(got, text.substr(0, got.size())), "");
+        for (int fd : {ends[0], go[0], go[1]}) close(fd);
+    }
+}
+
+// A text of which not a byte is out yet is not waited for at the end, and
+// does not start after it even when room comes.
+TEST(ProtocolSend, EndOfProcessDoesNotWaitForATextNotBegun) {
+    const std::string text(1000, 't');
+    for (Output kind : every_output) {
+        SCOPED_TRACE(name_of(kind));
+        int ends[2], go[2], closed[2];
+        ASSERT_TRUE(open_output(kind, ends));
+        ASSERT_EQ(fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK), 0);
+        const size_t filler = fill_to_brim(ends[0], ends[1]);
+        ASSERT_GT(filler, 0u);
+        ASSERT_EQ(pipe(go), 0);
+        ASSERT_EQ(pipe(closed), 0);
+        const pid_t child = write_then_end_in_child(ends[1], true, text, go[0], closed[1]);
+        close(ends[1]);
+        close(closed[1]);
+        // The writer waits for room; where it has not got there yet, the end
+        // comes first, and nothing may start either.
+        usleep(100000);
+        ASSERT_EQ(write(go[1], "x", 1), 1);
+        // Room comes only once my_stdout_close() has returned: room before
+        // it could fairly let the writer win the race to the first byte.
+        char said = 0;
+        ASSERT_TRUE(wait_for_bytes(closed[0], 10.0));
+        ASSERT_EQ(read(closed[0], &said, 1), 1);
+        // A writer that kept the part lock while nothing was out held the end
+        // up for its second, and now sends its text.
+        std::string got = read_to_end(ends[0], 0.5);
+        ASSERT_EQ(write(go[1], "x", 1), 1);
+        got += read_to_end(ends[0], 10.0);
+        EXPECT_EQ(exit_code_of(child), 0);
+        EXPECT_EQ(got.size(), filler);
+        EXPECT_EQ(got.find_first_not_of('f'), std::string::npos);
+        for (int fd : {ends[0], go[0], go[1], closed[0]}) close(fd);
+    }
 }
 
 // A blocking output is not waited for at the end: a controller that no longer
