@@ -186,7 +186,8 @@ struct command_row {
     served_when when;
 };
 
-// Rows are tried top down: a line is the command of the first it matches.
+// No line matches two rows (the prefixes end in a blank, which no whole-line
+// word holds, and none begins another), so their order never decides a command.
 constexpr command_row commands[] = {
     {"debug ", false, command_id::debug, served_when::always},
     {"go ", false, command_id::go, served_when::idle},
@@ -373,6 +374,7 @@ void loop_step() {
             search_request.threads_exit = true;
             resume_threads();
             quit_process();
+            break;
         case command_id::setoption:
             parse_setoption(input_line);
             book_parameter();

@@ -111,13 +111,19 @@ TEST_F(UciStopConcurrency, PendingStopKeepsOnlyWhatMustWaitForTheBestmove) {
         const char* line;  // written right after the stop, with "isready" after it
         bool served_at_once;
     };
+    // clang-format off
     const Case cases[] = {
-        {"debug on", true},           {"uci", true},
-        {"no such command", true},    {"stop", true},
-        {"ponderhit", true},          {"go", true},  // the bare word is no command
-        {"position startpos", false}, {"setoption name MultiPV value 1", false},
+        {"debug on", true},
+        {"uci", true},
+        {"no such command", true},
+        {"stop", true},
+        {"ponderhit", true},
+        {"go", true},  // the bare word is no command
+        {"position startpos", false},
+        {"setoption name MultiPV value 1", false},
         {"ucinewgame", false},
     };
+    // clang-format on
     const board_t board = oracle_board(wall_fen);
     for (const char* threads : {"1", "8"}) {
         for (const Case& c : cases) {
