@@ -113,14 +113,19 @@ class EngineProcess {
             }
             done += static_cast<size_t>(written);
         }
+        bytes_sent_ += text.size();
     }
+
+    // What write_raw() has sent, the bytes the engine can read.
+    long long bytes_sent() const { return bytes_sent_; }
 
     // End of input; on one stream the engine can still write.
     void close_input() {
         if (input_ < 0) return;
         if (one_stream_ == EngineStart::OneStream::socket) shutdown(input_, SHUT_WR);
         // A terminal's end-of-file character, at the start of a line.
-        if (one_stream_ == EngineStart::OneStream::terminal) write_raw("\x04");
+        if (one_stream_ == EngineStart::OneStream::terminal && write(input_, "\x04", 1) != 1)
+            ADD_FAILURE() << "engine input closed";
         close(input_);
         input_ = -1;
     }
@@ -147,6 +152,20 @@ class EngineProcess {
             }
             buffer_.append(chunk, static_cast<size_t>(got));
         }
+    }
+
+    // Takes what the output holds, at most `bytes` of it, without waiting;
+    // read_line() hands it on.
+    void read_at_most(size_t bytes) {
+        pollfd ready = {output_, POLLIN, 0};
+        if (eof_ || poll(&ready, 1, 0) <= 0) return;
+        std::string chunk(bytes, '\0');
+        const ssize_t got = read(output_, chunk.data(), bytes);
+        if (got <= 0) {
+            eof_ = true;
+            return;
+        }
+        buffer_.append(chunk, 0, static_cast<size_t>(got));
     }
 
     // Reads lines until one satisfies `done` (included in the result). Sets
@@ -211,6 +230,8 @@ class EngineProcess {
         return text;
     }
 
+    pid_t pid() const { return pid_; }
+
     // What came after the last line end: a line cut off at the end of output.
     const std::string& unterminated() const { return buffer_; }
 
@@ -242,6 +263,7 @@ class EngineProcess {
     int errors_ = -1;
     bool eof_ = false;
     bool reaped_ = false;
+    long long bytes_sent_ = 0;
     EngineStart::OneStream one_stream_ = EngineStart::OneStream::none;
     std::string buffer_;
 };

@@ -382,47 +382,38 @@ std::string long_text() {
 
 const Output every_output[] = {Output::socket, Output::pipe, Output::terminal};
 
-// The process ends at once on "quit"; a text that a non-blocking output has
-// taken in part must still go out whole first.
-TEST(ProtocolSend, EndOfProcessFinishesATextAlreadyInPart) {
+// The process ends at once on "quit", yet a text that a non-blocking output
+// has taken in part goes out whole first where the reader comes straight
+// back. A reader who is gone, its end still open, must see the process end all
+// the same, the rest of the text given up.
+TEST(ProtocolSend, EndOfProcessWithATextAlreadyInPart) {
     const std::string text = long_text();
-    for (Output kind : every_output) {
-        SCOPED_TRACE(name_of(kind));
-        int ends[2], go[2];
-        ASSERT_TRUE(open_output(kind, ends));
-        ASSERT_EQ(pipe(go), 0);
-        const pid_t child = write_then_end_in_child(ends[1], true, text, go[0]);
-        close(ends[1]);
-        // Part of the text is out, and the rest waits for room.
-        ASSERT_TRUE(wait_for_bytes(ends[0], 10.0));
-        ASSERT_EQ(write(go[1], "x", 1), 1);
-        EXPECT_EQ(difference(read_to_end(ends[0], 10.0), text), "");
-        EXPECT_EQ(exit_code_of(child), 0);
-        for (int fd : {ends[0], go[0], go[1]}) close(fd);
-    }
-}
-
-// A controller that sent "quit" and reads no more, its end still open, must
-// see the engine end all the same: the rest of the text is given up.
-TEST(ProtocolSend, EndOfProcessGivesUpATextInPartThatNobodyReads) {
-    const std::string text = long_text();
-    for (Output kind : every_output) {
-        SCOPED_TRACE(name_of(kind));
-        int ends[2], go[2];
-        ASSERT_TRUE(open_output(kind, ends));
-        ASSERT_EQ(pipe(go), 0);
-        const pid_t child = write_then_end_in_child(ends[1], true, text, go[0]);
-        close(ends[1]);
-        ASSERT_TRUE(wait_for_bytes(ends[0], 10.0));
-        ASSERT_EQ(write(go[1], "x", 1), 1);
-        EXPECT_EQ(exit_code_of(child), 0);
-        bool ended = false;
-        const std::string got = read_to_end(ends[0], 10.0, &ended);
-        EXPECT_TRUE(ended);
-        EXPECT_GT(got.size(), 0u);
-        EXPECT_LT(got.size(), text.size());
-        EXPECT_EQ(difference(got, text.substr(0, got.size())), "");
-        for (int fd : {ends[0], go[0], go[1]}) close(fd);
+    for (bool reader_back : {true, false}) {
+        for (Output kind : every_output) {
+            SCOPED_TRACE(std::string(name_of(kind)) +
+                         (reader_back ? ", reader back" : ", reader gone"));
+            int ends[2], go[2];
+            ASSERT_TRUE(open_output(kind, ends));
+            ASSERT_EQ(pipe(go), 0);
+            const pid_t child = write_then_end_in_child(ends[1], true, text, go[0]);
+            close(ends[1]);
+            // Part of the text is out, and the rest waits for room.
+            ASSERT_TRUE(wait_for_bytes(ends[0], 10.0));
+            ASSERT_EQ(write(go[1], "x", 1), 1);
+            if (reader_back) {
+                EXPECT_EQ(difference(read_to_end(ends[0], 10.0), text), "");
+                EXPECT_EQ(exit_code_of(child), 0);
+            } else {
+                EXPECT_EQ(exit_code_of(child), 0);
+                bool ended = false;
+                const std::string got = read_to_end(ends[0], 10.0, &ended);
+                EXPECT_TRUE(ended);
+                EXPECT_GT(got.size(), 0u);
+                EXPECT_LT(got.size(), text.size());
+                EXPECT_EQ(difference(got, text.substr(0, got.size())), "");
+            }
+            for (int fd : {ends[0], go[0], go[1]}) close(fd);
+        }
     }
 }
 

@@ -12,7 +12,6 @@
 
 #include "engine_oracle.h"
 #include "engine_process.h"
-#include "protocol_lines.h"
 #include "uci_session.h"
 
 namespace {
@@ -23,9 +22,9 @@ struct Output {
 };
 
 const Output outputs[] = {
-    {"NonBlockingPipe", {"", false, true, EngineStart::OneStream::none}},
-    {"OneNonBlockingSocket", {"", false, false, EngineStart::OneStream::socket}},
-    {"OneNonBlockingTerminal", {"", false, false, EngineStart::OneStream::terminal}},
+    {"NonBlockingPipe", {.directory = "", .nonblocking_output = true}},
+    {"OneNonBlockingSocket", {.directory = "", .one_stream = EngineStart::OneStream::socket}},
+    {"OneNonBlockingTerminal", {.directory = "", .one_stream = EngineStart::OneStream::terminal}},
 };
 
 void PrintTo(const Output& output, std::ostream* stream) {
@@ -50,30 +49,13 @@ class UciOutputConcurrency : public Uci, public ::testing::WithParamInterface<Ou
         return lines;
     }
 
-    // The lines that are not progress lines, each of which must be whole.
-    static std::vector<std::string> answers_of(const std::vector<std::string>& lines) {
-        std::vector<std::string> answers;
-        for (const std::string& line : lines) {
-            if (starts_with(line, "info ")) {
-                EXPECT_TRUE(is_progress_line(line)) << "not a whole line: " << line;
-            } else {
-                answers.push_back(line);
-            }
-        }
-        return answers;
-    }
-
-    // The "uci" answer count times; an option's line shows its value of the moment.
-    static std::vector<std::string> uci_answers(int count, const char* bitbases_path = "c:/egbb/") {
-        std::vector<std::string> answer = uci_answer;
-        for (std::string& line : answer) {
-            if (starts_with(line, "option name Bitbases Path "))
-                line =
-                    std::string("option name Bitbases Path type string default ") + bitbases_path;
-        }
-        std::vector<std::string> lines;
-        for (int i = 0; i < count; i++) lines.insert(lines.end(), answer.begin(), answer.end());
-        return lines;
+    // 8 threads or 1 with ten lines each, searching until "stop".
+    void start_search(const char* threads, const char* fen) {
+        engine_->write_line(std::string("setoption name Max threads value ") + threads);
+        engine_->write_line("setoption name MultiPV value 10");
+        engine_->write_line("setoption name OwnBook value false");
+        engine_->write_line(std::string("position fen ") + fen);
+        engine_->write_line("go infinite");
     }
 
     void send_uci(int count) {
@@ -92,89 +74,95 @@ INSTANTIATE_TEST_SUITE_P(Outputs, UciOutputConcurrency, ::testing::ValuesIn(outp
 // Far more answers than the output holds, then a search: all of them come,
 // whole and in order, and the search still ends with its bestmove.
 TEST_P(UciOutputConcurrency, AnswersBeyondWhatTheOutputHoldsAllArrive) {
+    // The engine is idle and its output read by the time it is told to end,
+    // so each thread count takes one of the two endings.
+    const struct {
+        const char* threads;
+        bool quit;
+    } runs[] = {{"1", true}, {"8", false}};
     bool first = true;
-    for (const char* threads : {"1", "8"}) {
-        for (bool quit : {true, false}) {
-            SCOPED_TRACE(std::string(threads) +
-                         (quit ? " threads, quit" : " threads, end of input"));
-            if (!first) start({}, GetParam().how);
-            first = false;
-            // Options after the answers: these show their values of the moment.
-            send_uci(400);
-            engine_->write_line(std::string("setoption name Max threads value ") + threads);
-            engine_->write_line("setoption name OwnBook value false");
-            engine_->write_raw("isready\nposition startpos\ngo depth 5\n");
-            look_away();
-            const std::vector<std::string> lines = until_bestmove();
-            std::vector<std::string> expected = uci_answers(400);
-            expected.push_back("readyok");
-            expected.push_back(lines.back());
-            EXPECT_EQ(answers_of(lines), expected);
-            ASSERT_GE(lines.size(), 3u);
-            EXPECT_TRUE(std::regex_match(lines.back(), bestmove_line)) << lines.back();
-            EXPECT_EQ(oracle_legal_moves(oracle_board(start_fen)).count(best_move_of(lines.back())),
-                      1u);
-            EXPECT_TRUE(starts_with(lines[lines.size() - 3], "info time "))
-                << lines[lines.size() - 3];
-            EXPECT_TRUE(starts_with(lines[lines.size() - 2], "info hashfull "))
-                << lines[lines.size() - 2];
-            if (quit) {
-                engine_->write_line("quit");
-            } else {
-                engine_->close_input();
-            }
-            EXPECT_TRUE(until_exit().empty());
-            EXPECT_EQ(engine_->read_errors(), "");
+    for (const auto& run : runs) {
+        SCOPED_TRACE(std::string(run.threads) +
+                     (run.quit ? " threads, quit" : " threads, end of input"));
+        if (!first) start({}, GetParam().how);
+        first = false;
+        // Options after the answers: these show their values of the moment.
+        send_uci(400);
+        engine_->write_line(std::string("setoption name Max threads value ") + run.threads);
+        engine_->write_line("setoption name OwnBook value false");
+        engine_->write_raw("isready\nposition startpos\ngo depth 5\n");
+        look_away();
+        const std::vector<std::string> lines = until_bestmove();
+        std::vector<std::string> expected = uci_answers(400);
+        expected.push_back("readyok");
+        expected.push_back(lines.back());
+        EXPECT_EQ(answers_of(lines), expected);
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_TRUE(std::regex_match(lines.back(), bestmove_line)) << lines.back();
+        EXPECT_EQ(oracle_legal_moves(oracle_board(start_fen)).count(best_move_of(lines.back())),
+                  1u);
+        EXPECT_TRUE(starts_with(lines[lines.size() - 3], "info time ")) << lines[lines.size() - 3];
+        EXPECT_TRUE(starts_with(lines[lines.size() - 2], "info hashfull "))
+            << lines[lines.size() - 2];
+        if (run.quit) {
+            engine_->write_line("quit");
+        } else {
+            engine_->close_input();
         }
+        EXPECT_TRUE(until_exit().empty());
+        EXPECT_EQ(engine_->read_errors(), "");
     }
 }
 
-// Eight threads with ten lines each fill the output while nobody reads; then
-// the search is stopped, or the engine told to end, at that worst moment.
-TEST_P(UciOutputConcurrency, FullOutputDuringAnEightThreadSearch) {
+// Ten lines each, on one thread or eight, fill the output while nobody reads;
+// then the search is stopped, or the engine told to end, at that worst moment.
+TEST_P(UciOutputConcurrency, FullOutputDuringASearch) {
     const char fen[] = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R b KQ - 0 8";
     struct Ending {
-        const char* text;  // sent while the output is full
+        const char* text;  // sent while the output is full; empty: the end of input
         bool bestmove;
     };
     const Ending endings[] = {
         {"stop\n", true},
         {"stop\nquit\n", true},
         {"quit\n", false},
-        {"", false},  // the end of input alone
+        {"", false},
     };
     bool first = true;
-    for (const Ending& ending : endings) {
-        SCOPED_TRACE(std::string("ending: ") + ending.text);
-        if (!first) start({}, GetParam().how);
-        first = false;
-        engine_->write_line("setoption name Max threads value 8");
-        engine_->write_line("setoption name MultiPV value 10");
-        engine_->write_line("setoption name OwnBook value false");
-        engine_->write_line(std::string("position fen ") + fen);
-        engine_->write_line("go infinite");
-        look_away();
-        engine_->write_raw(ending.text);
-        look_away();  // what the ending makes the engine write meets a full output too
-        std::vector<std::string> lines;
-        if (ending.bestmove) {
-            lines = until_bestmove();
-            EXPECT_TRUE(std::regex_match(lines.back(), bestmove_line)) << lines.back();
-            EXPECT_EQ(oracle_legal_moves(oracle_board(fen)).count(best_move_of(lines.back())), 1u);
-            if (std::string(ending.text) == "stop\n") engine_->close_input();
-        } else if (*ending.text == '\0') {
-            engine_->close_input();
+    for (const char* threads : {"1", "8"}) {
+        for (const Ending& ending : endings) {
+            SCOPED_TRACE(std::string(threads) + " threads, ending: " + ending.text);
+            if (!first) start({}, GetParam().how);
+            first = false;
+            start_search(threads, fen);
+            look_away();
+            if (*ending.text == '\0') {
+                engine_->close_input();
+            } else {
+                engine_->write_raw(ending.text);
+            }
+            // The bestmove meets a full output too; an ending without one
+            // finds the reader back at once.
+            if (ending.bestmove) look_away();
+            std::vector<std::string> lines;
+            if (ending.bestmove) {
+                lines = until_bestmove();
+                EXPECT_TRUE(std::regex_match(lines.back(), bestmove_line)) << lines.back();
+                EXPECT_EQ(oracle_legal_moves(oracle_board(fen)).count(best_move_of(lines.back())),
+                          1u);
+                if (std::string(ending.text) == "stop\n") engine_->close_input();
+            }
+            const std::vector<std::string> rest = until_exit();
+            lines.insert(lines.end(), rest.begin(), rest.end());
+            std::vector<std::string> answers = answers_of(lines);
+            if (ending.bestmove) {
+                ASSERT_EQ(answers.size(), 1u);
+                EXPECT_TRUE(starts_with(answers[0], "bestmove ")) << answers[0];
+            } else {
+                EXPECT_TRUE(answers.empty()) << answers[0];
+            }
+            EXPECT_EQ(engine_->read_errors(), "");
         }
-        const std::vector<std::string> rest = until_exit();
-        lines.insert(lines.end(), rest.begin(), rest.end());
-        std::vector<std::string> answers = answers_of(lines);
-        if (ending.bestmove) {
-            ASSERT_EQ(answers.size(), 1u);
-            EXPECT_TRUE(starts_with(answers[0], "bestmove ")) << answers[0];
-        } else {
-            EXPECT_TRUE(answers.empty()) << answers[0];
-        }
-        EXPECT_EQ(engine_->read_errors(), "");
     }
 }
 
@@ -196,11 +184,13 @@ TEST_P(UciOutputConcurrency, NoticesComeInTheirPlaceAmongManyAnswers) {
     EXPECT_TRUE(found);
     std::vector<std::string> expected = uci_answers(200);
     expected.push_back("EgbbProbe not Loaded!");
-    const std::vector<std::string> more = uci_answers(200, "./no-such-directory/");
+    const std::vector<std::string> more =
+        uci_answers(200, {{"Bitbases Path", "./no-such-directory/"}});
     expected.insert(expected.end(), more.begin(), more.end());
     expected.push_back("illegal position!");
     expected.push_back("illegal position!");
-    const std::vector<std::string> last = uci_answers(100, "./no-such-directory/");
+    const std::vector<std::string> last =
+        uci_answers(100, {{"Bitbases Path", "./no-such-directory/"}});
     expected.insert(expected.end(), last.begin(), last.end());
     expected.push_back("readyok");
     EXPECT_EQ(lines, expected);

@@ -7,9 +7,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine_process.h"
+#include "protocol_lines.h"
 
 constexpr double reply_wait = 10.0;  // seconds; generous for sanitizer builds
 inline constexpr char start_fen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -32,6 +34,37 @@ inline const std::vector<std::string> uci_answer = {
 
 inline bool starts_with(const std::string& line, const std::string& prefix) {
     return line.rfind(prefix, 0) == 0;
+}
+
+// The "uci" answer count times; an option set by name shows its value of the
+// moment in place of its default.
+inline std::vector<std::string> uci_answers(
+    int count, const std::vector<std::pair<std::string, std::string>>& values = {}) {
+    std::vector<std::string> answer = uci_answer;
+    for (std::string& line : answer) {
+        for (const auto& [name, value] : values) {
+            if (!starts_with(line, "option name " + name + " type ")) continue;
+            const size_t start = line.find(" default ") + 9;
+            const size_t end = line.find(" min ", start);
+            line.replace(start, end == std::string::npos ? std::string::npos : end - start, value);
+        }
+    }
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; i++) lines.insert(lines.end(), answer.begin(), answer.end());
+    return lines;
+}
+
+// The lines that are not progress lines; every progress line must be whole.
+inline std::vector<std::string> answers_of(const std::vector<std::string>& lines) {
+    std::vector<std::string> answers;
+    for (const std::string& line : lines) {
+        if (starts_with(line, "info ")) {
+            EXPECT_TRUE(is_progress_line(line)) << "not a whole line: " << line;
+        } else {
+            answers.push_back(line);
+        }
+    }
+    return answers;
 }
 
 // The engine with its start-up lines read and checked.
