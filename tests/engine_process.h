@@ -31,6 +31,19 @@ struct EngineStart {
     OneStream one_stream = OneStream::none;
 };
 
+// A terminal, ends[0] its controlling side and ends[1] the program's, that
+// passes bytes through as they are: no echo, no output translation.
+inline bool open_raw_terminal(int ends[2]) {
+    ends[0] = posix_openpt(O_RDWR | O_NOCTTY);
+    if (ends[0] < 0 || grantpt(ends[0]) != 0 || unlockpt(ends[0]) != 0) return false;
+    ends[1] = open(ptsname(ends[0]), O_RDWR | O_NOCTTY);
+    termios mode;
+    if (ends[1] < 0 || tcgetattr(ends[1], &mode) != 0) return false;
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    return tcsetattr(ends[1], TCSANOW, &mode) == 0;
+}
+
 class EngineProcess {
    public:
     explicit EngineProcess(const std::vector<std::string>& arguments = {},
@@ -242,19 +255,11 @@ class EngineProcess {
     }
 
    private:
-    // ends[0] the controller's, ends[1] the engine's. The terminal passes
-    // lines through as they are: no echo, no output translation.
+    // ends[0] the controller's, ends[1] the engine's.
     static bool open_one_stream(EngineStart::OneStream kind, int ends[2]) {
         if (kind == EngineStart::OneStream::socket)
             return socketpair(AF_UNIX, SOCK_STREAM, 0, ends) == 0;
-        ends[0] = posix_openpt(O_RDWR | O_NOCTTY);
-        if (ends[0] < 0 || grantpt(ends[0]) != 0 || unlockpt(ends[0]) != 0) return false;
-        ends[1] = open(ptsname(ends[0]), O_RDWR | O_NOCTTY);
-        termios mode;
-        if (ends[1] < 0 || tcgetattr(ends[1], &mode) != 0) return false;
-        mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
-        mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-        return tcsetattr(ends[1], TCSANOW, &mode) == 0;
+        return open_raw_terminal(ends);
     }
 
     pid_t pid_ = -1;

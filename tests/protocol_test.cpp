@@ -7,18 +7,17 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <ctime>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine_process.h"
 #include "posix.h"
 #include "util.h"
 
@@ -105,12 +104,6 @@ TEST(ProtocolSend, CaptureHookTakesTheLineInstead) {
     EXPECT_EQ(seen, "readyok 7");
 }
 
-double now_seconds() {
-    timespec clock;
-    clock_gettime(CLOCK_MONOTONIC, &clock);
-    return static_cast<double>(clock.tv_sec) + static_cast<double>(clock.tv_nsec) * 1e-9;
-}
-
 // A child process's exit code, or -1 when it has not ended within ten seconds
 // (it is killed then).
 int exit_code_of(pid_t child) {
@@ -133,9 +126,9 @@ int bytes_waiting(int fd) {
 
 // True once bytes wait at fd, false when none came within `seconds`.
 bool wait_for_bytes(int fd, double seconds) {
-    const double deadline = now_seconds() + seconds;
+    const double deadline = EngineProcess::now() + seconds;
     while (bytes_waiting(fd) == 0) {
-        if (now_seconds() > deadline) return false;
+        if (EngineProcess::now() > deadline) return false;
         usleep(1000);
     }
     return true;
@@ -146,12 +139,12 @@ bool wait_for_bytes(int fd, double seconds) {
 // EIO: that is its end of output. Small pieces make room come in small
 // steps, so a writer gets it in parts.
 std::string read_to_end(int fd, double seconds, bool* ended = nullptr, size_t piece = 65536) {
-    const double deadline = now_seconds() + seconds;
+    const double deadline = EngineProcess::now() + seconds;
     std::string text;
     std::vector<char> chunk(piece);
     bool end = false;
     for (;;) {
-        const double left = deadline - now_seconds();
+        const double left = deadline - EngineProcess::now();
         if (left <= 0.0) break;
         pollfd ready = {fd, POLLIN, 0};
         if (poll(&ready, 1, static_cast<int>(left * 1000.0) + 1) <= 0) continue;
@@ -193,8 +186,7 @@ const char* name_of(Output kind) {
 }
 
 // ends[0] the reader's, ends[1] the writer's. A socket's send buffer is set
-// where send_buffer > 0. The terminal passes bytes through as they are: no
-// echo, no output translation.
+// where send_buffer > 0.
 bool open_output(Output kind, int ends[2], int send_buffer = 0) {
     if (kind == Output::pipe) return pipe(ends) == 0;
     if (kind == Output::socket) {
@@ -202,14 +194,7 @@ bool open_output(Output kind, int ends[2], int send_buffer = 0) {
         return send_buffer <= 0 ||
                setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof(send_buffer)) == 0;
     }
-    ends[0] = posix_openpt(O_RDWR | O_NOCTTY);
-    if (ends[0] < 0 || grantpt(ends[0]) != 0 || unlockpt(ends[0]) != 0) return false;
-    ends[1] = open(ptsname(ends[0]), O_RDWR | O_NOCTTY);
-    termios mode;
-    if (ends[1] < 0 || tcgetattr(ends[1], &mode) != 0) return false;
-    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
-    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    return tcsetattr(ends[1], TCSANOW, &mode) == 0;
+    return open_raw_terminal(ends);
 }
 
 // Writes filler bytes to the non-blocking writer until it takes none; the
