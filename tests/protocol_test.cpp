@@ -55,11 +55,29 @@ class RedirectedFd {
     int pipe_[2] = {-1, -1};
 };
 
-std::string read_all(int fd) {
+// What arrives at fd until the end of output, or until `seconds` have passed
+// (then *ended is false). A terminal whose other side is all closed reads
+// EIO: that is its end of output. Small pieces make room come in small
+// steps, so a writer gets it in parts.
+std::string read_to_end(int fd, double seconds, bool* ended = nullptr, size_t piece = 65536) {
+    const double deadline = EngineProcess::now() + seconds;
     std::string text;
-    char chunk[8192];
-    ssize_t got;
-    while ((got = read(fd, chunk, sizeof(chunk))) > 0) text.append(chunk, static_cast<size_t>(got));
+    std::vector<char> chunk(piece);
+    bool end = false;
+    for (;;) {
+        const double left = deadline - EngineProcess::now();
+        if (left <= 0.0) break;
+        pollfd ready = {fd, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(left * 1000.0) + 1) <= 0) continue;
+        const ssize_t got = read(fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            end = true;
+            break;
+        }
+        text.append(chunk.data(), static_cast<size_t>(got));
+    }
+    if (ended != nullptr) *ended = end;
     return text;
 }
 
@@ -71,7 +89,7 @@ TEST(ProtocolSend, WritesFormattedLinesWithNewline) {
          0.4);
     send("%s", "100% sure %d");  // outside text is never a format
     out.close_writer();
-    EXPECT_EQ(read_all(out.reader()),
+    EXPECT_EQ(read_to_end(out.reader(), 10.0),
               "readyok\nbestmove e2e4 ponder e7e5\ninfo time 1235 nodes 9000000000 nps 0\n100% "
               "sure %d\n");
 }
@@ -82,7 +100,7 @@ TEST(ProtocolSend, OverlongLineIsCutAndKeepsItsNewline) {
     send("option name BookFile type string default %s", long_text.c_str());
     send("next");
     out.close_writer();
-    const std::string text = read_all(out.reader());
+    const std::string text = read_to_end(out.reader(), 10.0);
     const size_t first_end = text.find('\n');
     ASSERT_NE(first_end, std::string::npos);
     EXPECT_EQ(first_end, static_cast<size_t>(send_buffer_size - 1));
@@ -132,32 +150,6 @@ bool wait_for_bytes(int fd, double seconds) {
         usleep(1000);
     }
     return true;
-}
-
-// What arrives at fd until the end of output, or until `seconds` have passed
-// (then *ended is false). A terminal whose other side is all closed reads
-// EIO: that is its end of output. Small pieces make room come in small
-// steps, so a writer gets it in parts.
-std::string read_to_end(int fd, double seconds, bool* ended = nullptr, size_t piece = 65536) {
-    const double deadline = EngineProcess::now() + seconds;
-    std::string text;
-    std::vector<char> chunk(piece);
-    bool end = false;
-    for (;;) {
-        const double left = deadline - EngineProcess::now();
-        if (left <= 0.0) break;
-        pollfd ready = {fd, POLLIN, 0};
-        if (poll(&ready, 1, static_cast<int>(left * 1000.0) + 1) <= 0) continue;
-        const ssize_t got = read(fd, chunk.data(), chunk.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            end = true;
-            break;
-        }
-        text.append(chunk.data(), static_cast<size_t>(got));
-    }
-    if (ended != nullptr) *ended = end;
-    return text;
 }
 
 // Empty when got is want, else where they part, without printing either.
