@@ -214,7 +214,8 @@ class EngineProcess {
         return lines;
     }
 
-    // Exit code within `seconds`; -1 when still running (then killed), -2 on a signal.
+    // Exit code within `seconds`; -1 when still running, -2 on a signal. A
+    // child still running is killed only by the destructor.
     int wait_exit(double seconds) {
         const double deadline = now() + seconds;
         while (now() < deadline) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -142,10 +143,11 @@ int bytes_waiting(int fd) {
     return count;
 }
 
-// True once bytes wait at fd, false when none came within `seconds`.
-bool wait_for_bytes(int fd, double seconds) {
+// True once at least `least` bytes wait at fd, false when they did not come
+// within `seconds`.
+bool wait_for_bytes(int fd, double seconds, int least = 1) {
     const double deadline = EngineProcess::now() + seconds;
-    while (bytes_waiting(fd) == 0) {
+    while (bytes_waiting(fd) < least) {
         if (EngineProcess::now() > deadline) return false;
         usleep(1000);
     }
@@ -442,11 +444,72 @@ TEST(ProtocolSend, EndOfProcessDoesNotWaitForABlockingOutput) {
     const std::string text(static_cast<size_t>(capacity) * 2, 'q');
     const pid_t child = write_then_end_in_child(ends[1], false, text, go[0]);
     close(ends[1]);
-    // The output is full, and the writer waits inside its write.
-    while (bytes_waiting(ends[0]) < capacity) usleep(1000);
+    // The output is full, and the writer waits inside its write. A writer
+    // that never fills it fails here, and the end is still tried.
+    EXPECT_TRUE(wait_for_bytes(ends[0], 10.0, capacity)) << "the output never filled";
     ASSERT_EQ(write(go[1], "x", 1), 1);
     EXPECT_EQ(exit_code_of(child), 0);
     for (int fd : {ends[0], go[0], go[1]}) close(fd);
+}
+
+// A child process whose standard output is `output`, full: one thread
+// writes text there while the process sleeps `seconds`, and then says on
+// `report` the processor seconds it spent meanwhile, the seconds that passed,
+// and whether the text was still waiting for room. It ends once the text is
+// out.
+pid_t wait_for_room_in_child(int output, int reader, const std::string& text, int report,
+                             double seconds) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child != 0) return child;
+    close(reader);
+    dup2(output, 1);
+    close(output);
+    std::atomic<bool> out{false};
+    std::thread writer([&text, &out] {
+        my_stdout_write(text.data(), text.size());
+        out = true;
+    });
+    const double cpu_start = my_cpu_seconds();
+    const double wall_start = my_wall_seconds();
+    usleep(static_cast<useconds_t>(seconds * 1e6));
+    const std::string said = std::to_string(my_cpu_seconds() - cpu_start) + " " +
+                             std::to_string(my_wall_seconds() - wall_start) + " " +
+                             (out ? "out" : "waiting");
+    if (write(report, said.data(), said.size()) != static_cast<ssize_t>(said.size())) _exit(3);
+    close(report);
+    writer.join();
+    _exit(0);
+}
+
+// A controller may pause for minutes: a writer that waits for room must sleep
+// meanwhile, not spin and burn a processor. The limit leaves room for a slow,
+// loaded machine; a writer that spins takes most of the time waited.
+TEST(ProtocolSend, WriterWaitingForRoomSpendsNoProcessorTime) {
+    const std::string text(1000, 'w');
+    for (Output kind : every_output) {
+        SCOPED_TRACE(name_of(kind));
+        int ends[2], report[2];
+        ASSERT_TRUE(open_output(kind, ends));
+        ASSERT_EQ(fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK), 0);
+        const size_t filler = fill_to_brim(ends[0], ends[1]);
+        ASSERT_GT(filler, 0u);
+        ASSERT_EQ(pipe(report), 0);
+        const pid_t child = wait_for_room_in_child(ends[1], ends[0], text, report[1], 1.0);
+        close(ends[1]);
+        close(report[1]);
+        std::istringstream said(read_to_end(report[0], 20.0));
+        double spent = -1.0, waited = -1.0;
+        std::string state;
+        said >> spent >> waited >> state;
+        EXPECT_EQ(state, "waiting") << "the text went out while the output was full";
+        EXPECT_GE(waited, 0.9);
+        EXPECT_GE(spent, 0.0);
+        EXPECT_LT(spent, waited / 4) << "processor seconds spent while waiting for room";
+        EXPECT_EQ(difference(read_to_end(ends[0], 10.0), std::string(filler, 'f') + text), "");
+        EXPECT_EQ(exit_code_of(child), 0);
+        for (int fd : {ends[0], report[0]}) close(fd);
+    }
 }
 
 TEST(InputAvailable, EmptyPipeIsNotWaiting) {

@@ -96,7 +96,7 @@ TEST_P(UciOutputConcurrency, AnswersBeyondWhatTheOutputHoldsAllArrive) {
         std::vector<std::string> expected = uci_answers(400);
         expected.push_back("readyok");
         expected.push_back(lines.back());
-        EXPECT_EQ(answers_of(lines), expected);
+        EXPECT_EQ(line_difference(answers_of(lines), expected), "");
         ASSERT_GE(lines.size(), 3u);
         EXPECT_TRUE(std::regex_match(lines.back(), bestmove_line)) << lines.back();
         EXPECT_EQ(oracle_legal_moves(oracle_board(start_fen)).count(best_move_of(lines.back())),
@@ -193,7 +193,7 @@ TEST_P(UciOutputConcurrency, NoticesComeInTheirPlaceAmongManyAnswers) {
         uci_answers(100, {{"Bitbases Path", "./no-such-directory/"}});
     expected.insert(expected.end(), last.begin(), last.end());
     expected.push_back("readyok");
-    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(line_difference(lines, expected), "");
     engine_->write_line("quit");
     EXPECT_TRUE(until_exit().empty());
 }

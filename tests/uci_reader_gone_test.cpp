@@ -200,7 +200,7 @@ TEST_F(UciReaderGoneConcurrency, EndsWhileAHelperWaitsForRoom) {
             if (!tested) {
                 EXPECT_EQ(engine_->wait_exit(reply_wait), 0);
             }
-            EXPECT_EQ(answers_of(lines), uci_answers(ucis, search_settings));
+            EXPECT_EQ(line_difference(answers_of(lines), uci_answers(ucis, search_settings)), "");
             const std::string& cut = engine_->unterminated();
             EXPECT_TRUE(starts_with("info ", cut) || starts_with(cut, "info ")) << cut;
             EXPECT_EQ(engine_->read_errors(), "");

@@ -54,6 +54,24 @@ inline std::vector<std::string> uci_answers(
     return lines;
 }
 
+// Empty when got is want, else how many lines each has and the first line
+// where they part, with its index: on a long list that is what a failure
+// must show.
+inline std::string line_difference(const std::vector<std::string>& got,
+                                   const std::vector<std::string>& want) {
+    size_t same = 0;
+    while (same < got.size() && same < want.size() && got[same] == want[same]) same++;
+    if (same == got.size() && same == want.size()) return "";
+    const auto shown = [same](const std::vector<std::string>& lines) {
+        if (same >= lines.size()) return std::string("no line");
+        std::string quoted = "\"";
+        quoted.append(lines[same], 0, 200).push_back('"');
+        return quoted;
+    };
+    return std::to_string(got.size()) + " lines for " + std::to_string(want.size()) + "; line " +
+           std::to_string(same) + " is " + shown(got) + ", not " + shown(want);
+}
+
 // The lines that are not progress lines; every progress line must be whole.
 inline std::vector<std::string> answers_of(const std::vector<std::string>& lines) {
     std::vector<std::string> answers;

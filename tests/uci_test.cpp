@@ -18,7 +18,7 @@ TEST_F(Uci, UciAnswerIsExact) {
     engine_->write_line("uci");
     bool found = false;
     const std::vector<std::string> lines = engine_->read_until_prefix("uciok", reply_wait, &found);
-    EXPECT_EQ(lines, uci_answer);
+    EXPECT_EQ(line_difference(lines, uci_answer), "");
 }
 
 TEST_F(Uci, CommandsThatMatchNothingGetNoReply) {
