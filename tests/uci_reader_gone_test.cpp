@@ -2,10 +2,11 @@
 // more, its end still open, must see the engine end, also where a helper
 // thread has part of a line out and waits for room. Only a terminal takes a
 // protocol line in part: a pipe takes one whole or not at all, and so does a
-// local socket with its usual buffer.
+// local socket with its usual buffer. Where the command thread itself waits
+// for room, though, the commands wait with it until the controller reads.
 //
 // The suite watches the engine's threads through /proc and runs alone: on a
-// loaded machine the moment it waits for comes rarely.
+// loaded machine the moments it waits for come rarely.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -39,6 +40,26 @@ class EngineThreads {
         return command_tid_ < 0 ? -1 : io_of(command_tid_, "rchar:");
     }
 
+    long long command_bytes_written() {
+        find_command_thread();
+        return command_tid_ < 0 ? -1 : io_of(command_tid_, "wchar:");
+    }
+
+    // Whether the command thread waits at a line: in a poll that may wait
+    // (during a search it polls its input only without waiting, so that is a
+    // wait for room), or on a lock while another thread waits for room.
+    bool command_waits_at_a_line() {
+        find_command_thread();
+        if (command_tid_ < 0) return false;
+        const std::vector<std::string> call = syscall_of(command_tid_);
+        if (is_poll(call)) return poll_limit(call) != 0;
+        if (call.empty() || call[0] != "202") return false;
+        for (pid_t tid : tasks())
+            if (tid != pid_ && tid != command_tid_ && waits_without_limit(syscall_of(tid)))
+                return true;
+        return false;
+    }
+
     enum class output_state { room, helper_waits_while_commands_run, waiting };
 
     // Whether a thread waits for room on the output (a poll without limit),
@@ -51,9 +72,7 @@ class EngineThreads {
         for (pid_t tid : tasks()) {
             if (tid == pid_) continue;
             const std::vector<std::string> call = syscall_of(tid);
-            const bool waits = call.size() > 3 && call[0] == "7" &&
-                               (std::strtoull(call[3].c_str(), nullptr, 16) & 0xffffffffu) ==
-                                   0xffffffffu;  // poll's time limit, -1 in an int
+            const bool waits = waits_without_limit(call);
             anyone_waits = anyone_waits || waits;
             if (tid == command_tid_) {
                 command_held = call.empty() || waits || call[0] == "202";
@@ -66,6 +85,19 @@ class EngineThreads {
     }
 
    private:
+    static bool is_poll(const std::vector<std::string>& call) {
+        return call.size() > 3 && call[0] == "7";
+    }
+
+    // The time limit of the poll a thread is in, an int in its register.
+    static int poll_limit(const std::vector<std::string>& call) {
+        return static_cast<int>(std::strtoull(call[3].c_str(), nullptr, 16) & 0xffffffffu);
+    }
+
+    static bool waits_without_limit(const std::vector<std::string>& call) {
+        return is_poll(call) && poll_limit(call) == -1;
+    }
+
     std::vector<pid_t> tasks() const {
         std::vector<pid_t> ids;
         const std::string path = "/proc/" + std::to_string(pid_) + "/task";
@@ -208,6 +240,120 @@ TEST_F(UciReaderGoneConcurrency, EndsWhileAHelperWaitsForRoom) {
         if (!tested) untested += quit ? " quit" : " end-of-input";
     }
     if (!untested.empty()) GTEST_SKIP() << "the moment never came for:" << untested;
+}
+
+// How a batch sent with the search fares, as seen from outside.
+enum class Fate {
+    held,   // the command thread waits for room: what came with "go" waits too
+    ended,  // the engine acted on its ending and ended with nobody reading
+    unseen  // neither within the watch
+};
+
+struct HeldRow {
+    const char* stream;
+    EngineStart how;
+    Fate sought;
+};
+
+// Whether the command thread waits at a line and gets no room: a terminal moves
+// what it took on to its reader's side a moment later, and a writer may find
+// room once more then, so the wait must last with nothing written meanwhile.
+bool waits_for_good(EngineThreads& watch) {
+    const long long written = watch.command_bytes_written();
+    for (int look = 0; look < 6; look++) {
+        if (!watch.command_waits_at_a_line() || watch.command_bytes_written() != written)
+            return false;
+        usleep(50000);
+    }
+    return true;
+}
+
+// "position", "go infinite" and an ending in one write, the reader away from
+// "readyok" on. On a terminal or a socket the search's first lines fill the
+// output before the command thread looks at its input again: it waits at a
+// line, and the ending waits with it for as long as nobody reads, also beyond
+// the second the end gives a part line. A pipe holds those lines, so there
+// the ending is acted on and the engine ends unread. Either way the engine
+// ends with exit code 0, its lines whole, and with a bestmove where "stop"
+// was sent. An attempt whose fate is not the row's ends as any other, and the
+// next one tries again.
+TEST_F(UciReaderGoneConcurrency, CommandsSentWithTheSearchWaitWhileItsLinesWait) {
+    const HeldRow streams[] = {
+        {"terminal", terminal, Fate::held},
+        {"socket", {.directory = "", .one_stream = EngineStart::OneStream::socket}, Fate::held},
+        {"pipe", {}, Fate::ended},
+    };
+    const struct {
+        const char* name;
+        const char* text;  // after "go infinite"; the end of input follows where `closes`
+        bool closes;
+    } endings[] = {
+        {"quit", "quit\n", false},
+        {"stop, quit", "stop\nquit\n", false},
+        {"end of input", "", true},
+    };
+    const std::string search = "position startpos\ngo infinite\n";
+    std::string untested;
+    for (const HeldRow& row : streams) {
+        for (const char* threads : {"1", "8"}) {
+            for (const auto& ending : endings) {
+                const std::string name =
+                    std::string(row.stream) + ", " + threads + " threads, " + ending.name;
+                SCOPED_TRACE(name);
+                const bool stop = std::string(ending.text).find("stop") != std::string::npos;
+                bool tested = false;
+                const double give_up = EngineProcess::now() + 30.0;
+                while (!tested && EngineProcess::now() < give_up) {
+                    start({}, row.how);
+                    engine_->write_line(std::string("setoption name Max threads value ") + threads);
+                    engine_->write_line("setoption name MultiPV value 10");
+                    engine_->write_line("setoption name OwnBook value false");
+                    expect_ready();
+                    EngineThreads watch(engine_->pid());
+                    const long long search_read = engine_->bytes_sent() + search.size();
+                    engine_->write_raw(search + ending.text);
+                    if (ending.closes) engine_->close_input();
+                    Fate fate = Fate::unseen;
+                    int code = -1;
+                    const double watch_ends = EngineProcess::now() + reply_wait;
+                    while (fate == Fate::unseen && EngineProcess::now() < watch_ends) {
+                        if (watch.command_bytes_read() >= search_read && waits_for_good(watch)) {
+                            fate = Fate::held;
+                        } else if ((code = engine_->wait_exit(0.002)) != -1) {
+                            fate = Fate::ended;
+                        }
+                    }
+                    if (fate == Fate::held) {
+                        // Longer than the end waits for a part line.
+                        usleep(2000000);
+                        code = engine_->wait_exit(0.01);
+                        EXPECT_EQ(code, -1) << "ended while its line waited";
+                    }
+                    const std::vector<std::string> lines = engine_->read_for(reply_wait);
+                    if (code == -1) code = engine_->wait_exit(reply_wait);
+                    EXPECT_EQ(code, 0);
+                    const std::vector<std::string> answers = answers_of(lines);
+                    if (stop) {
+                        ASSERT_EQ(answers.size(), 1u) << line_difference(answers, {});
+                        EXPECT_TRUE(starts_with(answers[0], "bestmove ")) << answers[0];
+                    } else {
+                        EXPECT_EQ(line_difference(answers, {}), "");
+                    }
+                    // Only an engine that ended unread may leave a line cut.
+                    const std::string& cut = engine_->unterminated();
+                    if (fate == Fate::ended) {
+                        EXPECT_TRUE(starts_with("info ", cut) || starts_with(cut, "info ")) << cut;
+                    } else {
+                        EXPECT_EQ(cut, "");
+                    }
+                    EXPECT_EQ(engine_->read_errors(), "");
+                    tested = fate == row.sought;
+                }
+                if (!tested) untested += " (" + name + ")";
+            }
+        }
+    }
+    if (!untested.empty()) GTEST_SKIP() << "the sought fate never came for:" << untested;
 }
 
 }  // namespace
