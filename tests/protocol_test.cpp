@@ -228,16 +228,24 @@ std::string numbered_line(int writer, int i, size_t least = 0) {
 constexpr int line_writers = 4;
 constexpr int lines_each = 300;
 
+// Forks a child whose standard output is `output`, the reader's end (where
+// given) closed in it: the child's pid in the parent, 0 in the child.
+pid_t fork_onto_output(int output, int reader = -1) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child != 0) return child;
+    if (reader >= 0) close(reader);
+    dup2(output, 1);
+    close(output);
+    return 0;
+}
+
 // A child process whose standard output is `output`, where line_writers
 // threads write lines_each lines each, through send() or, for texts longer
 // than send() takes, straight through the writer; it ends when all are out.
 pid_t write_lines_in_child(int output, int reader, bool nonblocking, size_t least) {
-    std::fflush(stdout);
-    const pid_t child = fork();
+    const pid_t child = fork_onto_output(output, reader);
     if (child != 0) return child;
-    close(reader);
-    dup2(output, 1);
-    close(output);
     if (nonblocking && fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK) != 0) _exit(3);
     std::vector<std::thread> threads;
     for (int w = 0; w < line_writers; w++) {
@@ -339,10 +347,8 @@ TEST(ProtocolSendConcurrency, EveryOutputGetsEveryLineWholeFromEveryThread) {
 // has returned, and ends at the next byte on `go`.
 pid_t write_then_end_in_child(int output, bool nonblocking, const std::string& text, int go,
                               int closed = -1) {
-    std::fflush(stdout);
-    const pid_t child = fork();
+    const pid_t child = fork_onto_output(output);
     if (child != 0) return child;
-    dup2(output, 1);
     if (nonblocking) fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
     std::thread([&text] { my_stdout_write(text.data(), text.size()); }).detach();
     char byte;
@@ -459,12 +465,8 @@ TEST(ProtocolSend, EndOfProcessDoesNotWaitForABlockingOutput) {
 // out.
 pid_t wait_for_room_in_child(int output, int reader, const std::string& text, int report,
                              double seconds) {
-    std::fflush(stdout);
-    const pid_t child = fork();
+    const pid_t child = fork_onto_output(output, reader);
     if (child != 0) return child;
-    close(reader);
-    dup2(output, 1);
-    close(output);
     std::atomic<bool> out{false};
     std::thread writer([&text, &out] {
         my_stdout_write(text.data(), text.size());
